@@ -1,0 +1,35 @@
+# The whole interface: make run, make test, make bench, make fuzz.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build run test bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@$(CMAKE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ ! -f demo/CASHB1.DBF ]; then $(BUILD)/tools/varnholt-setup --demo demo; fi
+	@cd demo && ../$(BUILD)/app/varnholt
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@scripts/run-bench $(BUILD)
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DVARNHOLT_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz-targets
+	@scripts/run-fuzz build-fuzz
+
+clean:
+	rm -rf $(BUILD) build-fuzz

@@ -1,0 +1,59 @@
+// The one interface through which the table library touches files.
+//
+// Tables and indexes never call the operating system directly: they ask the current
+// FileSystem for a File and read and write through it. The default is the POSIX
+// implementation; a test installs a wrapper that fails the nth call or stops at a crash
+// point (tests/dbase/faulty_fs.h). Every call returns 0 (or a byte count) on success and a
+// negative value on failure, with errno left as the system set it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dbase {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; returns the count read (short at end of file) or < 0.
+  virtual long read_at(std::uint64_t offset, void* buf, std::size_t n) = 0;
+  // Writes all n bytes at offset; returns 0 or < 0.
+  virtual int write_at(std::uint64_t offset, const void* buf, std::size_t n) = 0;
+  // The file's size in bytes, or < 0.
+  virtual long long size() = 0;
+  virtual int truncate(std::uint64_t size) = 0;
+  // Makes everything written so far reach the disk.
+  virtual int sync() = 0;
+  // fcntl-style byte-range lock: exclusive, waiting == false tries once.
+  // Returns 0 granted, 1 held by another process, < 0 any other refusal (errno set).
+  // A file system without locking grants every lock.
+  virtual int lock(std::uint64_t offset, std::uint64_t length, bool waiting) = 0;
+  virtual int unlock(std::uint64_t offset, std::uint64_t length) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading and writing; nullptr on failure.
+  virtual std::unique_ptr<File> open(const std::string& path) = 0;
+  // Creates a new file (fails if it exists); nullptr on failure.
+  virtual std::unique_ptr<File> create(const std::string& path) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int remove(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  // Makes a rename or create in the directory of path durable.
+  virtual int sync_directory(const std::string& path) = 0;
+};
+
+// The file system the library uses; the POSIX one unless a test installed another.
+FileSystem& file_system();
+// Installs fs (not owned; must outlive its use), or the POSIX one again for nullptr.
+void set_file_system(FileSystem* fs);
+
+// Finds path in its directory without regard to case ("cashb1.dbf" finds CASHB1.DBF);
+// returns the name as it is on disk, or path unchanged when there is no such file.
+std::string find_file_nocase(const std::string& path);
+
+}  // namespace dbase

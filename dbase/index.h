@@ -1,0 +1,109 @@
+// One open .NDX index: a B-tree of (key, record number) entries in 512-byte blocks.
+//
+// Ownership: a Table owns its Index objects; an Index owns its File and its block cache.
+// The index knows nothing of the table's records beyond the layout it evaluates its key
+// expression against; the table hands it keys and record numbers.
+//
+// Order: entries are ordered by key, then by record number, so every entry has one place
+// and an exact entry is found by a tree descent. Character keys compare byte by byte,
+// numeric and date keys (stored as 8-byte doubles; dates as day numbers) compare as numbers.
+//
+// Cursor: the index keeps one position (a path from the root to a leaf entry). first(),
+// last(), next(), prev() and seek() move it and return the record number of the entry it
+// stands on, 0 when it ran off either end (the position is then undefined), or a negative
+// value after an error has been reported. Any insert, remove or rebuild invalidates the
+// position; positioned_on() then answers false until the next positioning call.
+//
+// Every failure is reported through report_error() with the file name, before the call
+// returns its failure result.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/expr.h"
+#include "dbase/record_layout.h"
+
+namespace dbase {
+
+class Index {
+ public:
+  struct Entry {
+    std::string key;  // key_length() bytes, encoded as in the file
+    std::uint32_t recno;
+  };
+
+  // Opens and checks an existing index file. Failures (reported, nullptr returned):
+  //  120 the file cannot be opened; 140 it is shorter than its header or a block it names;
+  //  320 key length not 1..100, keys per block or key record size impossible, root or block
+  //      count out of range; 5xx the stored expression does not parse against layout;
+  //  350 it evaluates to a logical; 360 its result length or type differs from the header.
+  static std::unique_ptr<Index> open(const std::string& path, const RecordLayout& layout);
+
+  // Writes a new, empty index file for expression (fails with 100 if path exists, or with
+  // the expression's code). Returns 0 or < 0.
+  static int create(const std::string& path, std::string_view expression,
+                    const RecordLayout& layout);
+
+  ~Index();
+
+  const std::string& name() const;       // file name without extension, upper case: "CBA2"
+  const std::string& file_name() const;  // as opened, with extension: "CBA2.NDX"
+  char key_type() const;                 // 'C', 'N' or 'D'
+  int key_length() const;
+  const std::string& expression() const;
+
+  // The key of a record buffer (deletion flag byte first). Returns 0 or < 0 (reported).
+  int make_key(const char* record, std::string& key) const;
+  // Encodes a seek value: a number (numeric and date keys), or a text (character keys:
+  // cut at key_length(); a shorter text seeks as a prefix).
+  std::string key_from_number(double value) const;
+  std::string key_from_text(std::string_view text) const;
+  // < 0, 0, > 0 as a orders before, with, after b; b may be a shorter (prefix) text key.
+  int compare(std::string_view a, std::string_view b) const;
+
+  long first();
+  long last();
+  long next();
+  long prev();
+  // Positions on the first entry whose key is not less than key (for a prefix text key: whose
+  // first key.size() bytes are not less) and, among entries equal to key, whose record number
+  // is not less than recno. Returns its record number, or 0 when every entry is smaller.
+  long seek(std::string_view key, std::uint32_t recno = 0);
+  // True while the cursor stands on an entry with that record number.
+  bool positioned_on(std::uint32_t recno) const;
+
+  // Adds one entry in its place (O(log n), splitting blocks as needed). 0 or < 0.
+  int insert(std::string_view key, std::uint32_t recno);
+  // Removes that exact entry. 0, or < 0 if it is not there (reported as 335) or on error.
+  int remove(std::string_view key, std::uint32_t recno);
+
+  // Replaces the whole tree with entries (any order; sorted here) written bottom-up into a
+  // new file beside the old one, made durable and renamed into place. On failure the old
+  // file is left as it was. 0 or < 0.
+  int rebuild(std::vector<Entry> entries);
+
+  // Walks the whole tree and checks every block: counts, pointers in range, order of keys
+  // across blocks, every leaf at the same depth, no block reached twice. Returns the number
+  // of entries, or -1 with *why describing the first fault. Reports nothing.
+  long check(std::string* why) const;
+  // Every entry in order (for tests and the consistency check of a table).
+  int entries(std::vector<Entry>& out) const;
+
+  // Makes everything written reach the disk. 0 or < 0.
+  int flush();
+
+ private:
+  Index();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Test hook: a smaller block capacity forces many splits and levels. 0 restores the
+// capacity the block size gives.
+void set_index_keys_per_block_for_tests(int keys);
+
+}  // namespace dbase

@@ -1,0 +1,125 @@
+#include "dbase/numeric.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dbase {
+namespace {
+
+constexpr double kPow10[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+bool is_blank(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\0') return false;
+  return true;
+}
+
+}  // namespace
+
+double round_half_even(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18) decimals = 18;
+  const double scale = kPow10[decimals];
+  const double scaled = value * scale;
+  if (std::fabs(scaled) >= 9e15) return value;  // beyond exact integers: nothing to round
+  const double floor_part = std::floor(scaled);
+  const double diff = scaled - floor_part;
+  // A decimal half (0.125, 2.675) rarely survives binary exactly: treat anything within a
+  // few units of the last place of the double as exactly half-way.
+  const double tolerance = 1e-9 * std::fmax(1.0, std::fabs(scaled)) * 1e-3;
+  double rounded;
+  if (std::fabs(diff - 0.5) <= tolerance)
+    rounded = std::fmod(floor_part, 2.0) == 0 ? floor_part : floor_part + 1;
+  else
+    rounded = std::floor(scaled + 0.5);
+  return rounded / scale;
+}
+
+std::string format_number(double value, int width, int decimals) {
+  if (width <= 0) return "";
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  std::string text;
+  if (std::isfinite(value)) {
+    double r = round_half_even(value, decimals);
+    if (r == 0) r = 0;  // no "-0.00"
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    if (n > 0 && n < static_cast<int>(sizeof buf)) text.assign(buf, n);
+  }
+  if (text.empty() || static_cast<int>(text.size()) > width) return std::string(width, '*');
+  return std::string(width - text.size(), ' ') + text;
+}
+
+double parse_number(std::string_view text) {
+  // Collect the number's characters (blanks between sign and digits are dBASE's habit of
+  // right-aligning "-  1.50" style text) and let strtod find the nearest double.
+  std::string clean;
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\0')) ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) clean.push_back(text[i++]);
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool digits = false, point = false;
+  for (; i < text.size() && clean.size() < 40; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    clean.push_back(c);
+  }
+  if (!digits) return 0;
+  const double v = std::strtod(clean.c_str(), nullptr);
+  return v == 0 ? 0 : v;
+}
+
+bool is_valid_date(std::string_view s) {
+  if (s.size() != 8) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  const int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  const int m = (s[4] - '0') * 10 + (s[5] - '0');
+  const int d = (s[6] - '0') * 10 + (s[7] - '0');
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  const int last = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  return d <= last;
+}
+
+long date_to_day(std::string_view s) {
+  if (is_blank(s) || !is_valid_date(s)) return 0;
+  const long y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  const long m = (s[4] - '0') * 10 + (s[5] - '0');
+  const long d = (s[6] - '0') * 10 + (s[7] - '0');
+  // Gregorian calendar to Julian day number.
+  const long a = (14 - m) / 12;
+  const long yy = y + 4800 - a;
+  const long mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+std::string day_to_date(long day) {
+  if (day <= 0) return std::string(8, ' ');
+  const long a = day + 32044;
+  const long b = (4 * a + 3) / 146097;
+  const long c = a - 146097 * b / 4;
+  const long d = (4 * c + 3) / 1461;
+  const long e = c - 1461 * d / 4;
+  const long m = (5 * e + 2) / 153;
+  const long dd = e - (153 * m + 2) / 5 + 1;
+  const long mm = m + 3 - 12 * (m / 10);
+  const long yy = 100 * b + d - 4800 + m / 10;
+  if (yy < 1 || yy > 9999) return std::string(8, ' ');
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04ld%02ld%02ld", yy, mm, dd);
+  return buf;
+}
+
+}  // namespace dbase
