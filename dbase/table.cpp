@@ -1,0 +1,225 @@
+#include "dbase/table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dbase/dbf_format.h"
+#include "dbase/error.h"
+#include "dbase/numeric.h"
+
+namespace dbase {
+namespace {
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
+  std::unique_ptr<Table> t(new Table);
+  t->path_ = path;
+  t->file_name_ = upper(base_name(path));
+  t->name_ = t->file_name_.substr(0, t->file_name_.rfind('.'));
+  t->file_ = file_system().open(path);
+  if (!t->file_) {
+    report_error(kErrOpen, {t->file_name_});
+    return nullptr;
+  }
+  const long long size = t->file_->size();
+  unsigned char first[dbf::kHeaderSize];
+  if (size < dbf::kHeaderSize || t->file_->read_at(0, first, sizeof first) != dbf::kHeaderSize) {
+    report_error(kErrData, {t->file_name_});
+    return nullptr;
+  }
+  const int header_length = std::max(dbf::header_length_of(first), dbf::kHeaderSize);
+  std::vector<unsigned char> bytes(std::min<long long>(header_length, size));
+  if (t->file_->read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    report_error(kErrRead, {t->file_name_});
+    return nullptr;
+  }
+  dbf::Header header;
+  switch (dbf::decode_header(bytes, size, header)) {
+    case dbf::HeaderFault::kNone: break;
+    case dbf::HeaderFault::kRecordTooLong: report_error(kErrRecordLength, {t->file_name_}); return nullptr;
+    case dbf::HeaderFault::kNotDatabase: report_error(kErrData, {t->file_name_}); return nullptr;
+  }
+  t->layout_ = std::move(header.layout);
+  t->header_length_ = header.header_length;
+  t->count_ = header.record_count;
+  if (lock_whole && t->hold_file_lock() != 0) return nullptr;
+  t->buffer_.assign(t->layout_.record_length, ' ');
+  t->original_ = t->buffer_;
+  return t;
+}
+
+int Table::create(const std::string& path, const std::vector<FieldSpec>& fields) {
+  const std::string file_name = upper(base_name(path));
+  RecordLayout layout;
+  for (const FieldSpec& s : fields) {
+    layout.fields.push_back({upper(s.name), s.type, layout.record_length, s.width, s.decimals});
+    layout.record_length += s.width;
+  }
+  if (layout.record_length > dbf::kMaxRecordLength) {
+    report_error(kErrRecordLength, {file_name});
+    return -1;
+  }
+  std::unique_ptr<File> f = file_system().create(path);
+  if (!f) {
+    report_error(kErrCreate, {file_name});
+    return -1;
+  }
+  std::vector<unsigned char> bytes = dbf::encode_header(layout, 0);
+  bytes.push_back(static_cast<unsigned char>(dbf::kEndOfFile));
+  if (f->write_at(0, bytes.data(), bytes.size()) != 0 || f->sync() != 0) {
+    report_error(kErrWrite, {file_name});
+    return -1;
+  }
+  file_system().sync_directory(path);
+  return 0;
+}
+
+Table::~Table() { close(); }
+
+int Table::close() {
+  if (!file_) return 0;
+  int r = flush();
+  for (auto& index : indexes_) index->flush();
+  indexes_.clear();
+  if (locked_) file_->unlock(kLockBase, 1);
+  unlock_all();
+  file_.reset();
+  return r;
+}
+
+int Table::hold_file_lock() {
+  if (locked_) return 0;
+  if (file_->lock(kLockBase, 1, true) < 0) {
+    report_error(kErrLock, {"errno", std::to_string(errno)});
+    return -1;
+  }
+  locked_ = true;
+  return 0;
+}
+
+int Table::attach_index(std::unique_ptr<Index> index) {
+  indexes_.push_back(std::move(index));
+  return static_cast<int>(indexes_.size()) - 1;
+}
+
+int Table::select_index(int position) {
+  const int previous = selected_;
+  selected_ = position >= 0 && position < static_cast<int>(indexes_.size()) ? position : -1;
+  return previous;
+}
+
+// --- record bytes ------------------------------------------------------------------------
+
+void Table::cache_drop() { pages_.clear(); }
+
+int Table::read_record(long recno, char* out) {
+  const std::size_t len = layout_.record_length;
+  std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
+  std::size_t done = 0;
+  while (done < len) {
+    const long long page = static_cast<long long>((offset + done) / kPageBytes);
+    auto it = pages_.find(page);
+    if (it == pages_.end()) {
+      if (pages_.size() >= kMaxPages) pages_.erase(pages_.begin());
+      std::vector<char> bytes(kPageBytes);
+      const long got = file_->read_at(page * kPageBytes, bytes.data(), kPageBytes);
+      if (got < 0) {
+        report_error(kErrRead, {file_name_});
+        return -1;
+      }
+      bytes.resize(got);
+      it = pages_.emplace(page, std::move(bytes)).first;
+    }
+    const std::size_t in_page = (offset + done) % kPageBytes;
+    if (in_page >= it->second.size()) {
+      report_error(kErrRead, {file_name_});
+      return -1;
+    }
+    const std::size_t n = std::min(len - done, it->second.size() - in_page);
+    std::memcpy(out + done, it->second.data() + in_page, n);
+    done += n;
+  }
+  return 0;
+}
+
+int Table::write_raw(long recno, const char* record) {
+  const std::size_t len = layout_.record_length;
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
+  if (file_->write_at(offset, record, len) != 0) return report_write_failure();
+  // Keep cached pages in step with what was written.
+  for (std::size_t done = 0; done < len;) {
+    const long long page = static_cast<long long>((offset + done) / kPageBytes);
+    const std::size_t in_page = (offset + done) % kPageBytes;
+    const std::size_t n = std::min(len - done, kPageBytes - in_page);
+    auto it = pages_.find(page);
+    if (it != pages_.end()) {
+      if (it->second.size() < in_page + n) it->second.resize(in_page + n);
+      std::memcpy(it->second.data() + in_page, record + done, n);
+    }
+    done += n;
+  }
+  return 0;
+}
+
+int Table::report_write_failure() {
+  report_error(kErrWrite, {file_name_});
+  return -1;
+}
+
+int Table::write_count() {
+  unsigned char bytes[7];
+  dbf::encode_count(bytes, static_cast<std::uint32_t>(count_));
+  if (file_->write_at(1, bytes, sizeof bytes) != 0) return report_write_failure();
+  pages_.erase(0);
+  return 0;
+}
+
+// --- fields --------------------------------------------------------------------------------
+
+void Table::blank_buffer() {
+  std::fill(buffer_.begin(), buffer_.end(), ' ');
+}
+
+std::string_view Table::field_text(int field) const {
+  const FieldInfo& f = layout_.fields[field];
+  return std::string_view(buffer_.data() + f.offset, f.width);
+}
+
+double Table::field_number(int field) const {
+  const FieldInfo& f = layout_.fields[field];
+  const std::string_view text = field_text(field);
+  if (f.type == 'D') return static_cast<double>(date_to_day(text));
+  return parse_number(text);
+}
+
+int Table::write_field_text(int field, std::string_view text) {
+  const FieldInfo& f = layout_.fields[field];
+  char* dest = buffer_.data() + f.offset;
+  const std::size_t n = std::min<std::size_t>(text.size(), f.width);
+  std::memcpy(dest, text.data(), n);
+  std::memset(dest + n, ' ', f.width - n);
+  changed_ = true;
+  return 0;
+}
+
+int Table::write_field_number(int field, double value) {
+  const FieldInfo& f = layout_.fields[field];
+  if (f.type == 'D') return write_field_text(field, day_to_date(static_cast<long>(value)));
+  if (f.type == 'C') return write_field_text(field, format_number(value, f.width, 0));
+  return write_field_text(field, format_number(value, f.width, f.decimals));
+}
+
+}  // namespace dbase

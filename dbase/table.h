@@ -1,0 +1,153 @@
+// One open .DBF table: its file, its record buffer, its position and its indexes.
+//
+// Ownership: the engine (dbase.h) owns every Table; a Table owns its File, its page cache and
+// its Index objects. Positioning follows the selected index when there is one, record
+// numbers otherwise.
+//
+// Buffer and position: recno() is the record in the buffer (0 when none). A changed buffer is
+// written to its record before the position moves, at flush() and at close(); writing it
+// moves the keys of every open index whose key changed. eof() is true after running past the
+// last record (the buffer is then blank) or on an empty table; bof() after stopping at the
+// first record when skipping back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbase/file_io.h"
+#include "dbase/index.h"
+#include "dbase/record_layout.h"
+
+namespace dbase {
+
+struct FieldSpec {
+  std::string name;
+  char type;
+  int width;
+  int decimals;
+};
+
+// Results of skip() and seek().
+enum MoveResult : int {
+  kMoved = 0,         // skip: moved; seek: found an equal key
+  kAtFirst = 1,       // skip: stopped at the first record
+  kFoundAfter = 2,    // seek: no equal key; positioned on the next greater one
+  kPastEnd = 3,       // ran past the last record / every key smaller: end of file, blank buffer
+};
+
+class Table {
+ public:
+  // Opens path; with lock_whole, holds the whole-file lock of the run (waiting while another
+  // process holds it). Reports 120, 200, 260, 400 and returns nullptr on failure.
+  static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
+  // Creates a new empty table (fails, reported 100, if path exists). 0 or < 0.
+  static int create(const std::string& path, const std::vector<FieldSpec>& fields);
+  ~Table();
+
+  const std::string& name() const { return name_; }            // "CASHB1"
+  const std::string& file_name() const { return file_name_; }  // "CASHB1.DBF"
+  const std::string& path() const { return path_; }
+  const RecordLayout& layout() const { return layout_; }
+
+  long recno() const { return recno_; }
+  long record_count() const { return count_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }
+
+  // Indexes, in the order they were opened.
+  int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
+  const std::vector<std::unique_ptr<Index>>& indexes() const { return indexes_; }
+  int selected_index() const { return selected_; }  // position in indexes(), -1 for none
+  int select_index(int position);                   // returns the previous one
+
+  // Positioning. Each writes a changed buffer first. Return 0 or a MoveResult, < 0 on error.
+  int go(long recno);  // recno <= 0 blanks the buffer and leaves the position
+  int top();
+  int bottom();
+  int skip(long n);
+  // Seeks in the selected index (the most recently opened one when none is selected):
+  // kMoved on an equal key, kFoundAfter on the next greater, kPastEnd when every key is
+  // smaller. No index: 380. A number on a character index returns kPastEnd at once and
+  // moves nothing; so does a text on a numeric one.
+  int seek_number(double value);
+  int seek_text(std::string_view text);
+  int seek_date(std::string_view ccyymmdd);
+
+  // The buffer (deletion flag first). Field access by position in layout().fields.
+  const char* buffer() const { return buffer_.data(); }
+  // The buffer for editing in place (entry fields): such edits do not mark the record
+  // changed, so going to a record again drops them; write_record() or append() store them.
+  char* edit_buffer() { return buffer_.data(); }
+  std::string_view field_text(int field) const;
+  double field_number(int field) const;  // a date field gives its day number
+  int write_field_text(int field, std::string_view text);
+  int write_field_number(int field, double value);
+  void blank_buffer();
+
+  // Writes a changed buffer to its record now (keys moved). 0 or < 0.
+  int write_changed();
+  // Writes the buffer to record recno (1..count) and makes it current. 0 or < 0.
+  int write_record(long recno);
+  // Adds the buffer as record count+1; every open index takes its keys. 0 or < 0.
+  int append();
+  // Sets or clears the deletion flag of the current record and writes it at once.
+  int set_deleted(bool marked);
+  // Writes everything pending and makes it reach the disk.
+  int flush();
+  int lock_record(long recno);
+  int unlock_all();
+  // Takes the whole-file lock of the run if it is not held yet.
+  int hold_file_lock();
+
+  // Removes marked records into a new file renamed over the old one; rebuilds the indexes.
+  int pack();
+  // Rebuilds every open index from the records.
+  int reindex();
+  // Consistency check of every open index against the records: counts, order, and that each
+  // record's key is where the index has it. Returns 0, or -1 with *why.
+  int check_indexes(std::string* why);
+
+  int close();
+
+ private:
+  Table() = default;
+  int read_record(long recno, char* out);
+  int write_raw(long recno, const char* record);
+  int write_count();
+  int load(long recno);
+  void to_end();
+  int load_from_index(long recno);
+  Index* seek_index();
+  int seek_key(Index& index, const std::string& key);
+  int collect_keys(std::vector<std::vector<Index::Entry>>& keys);
+  int report_write_failure();
+  void cache_drop();
+
+  std::string path_, name_, file_name_;
+  std::unique_ptr<File> file_;
+  RecordLayout layout_;
+  int header_length_ = 0;
+  long count_ = 0;
+  long recno_ = 0;         // the position
+  long buffer_recno_ = 0;  // the record the buffer holds; 0 after blanking
+  bool eof_ = true, bof_ = false, changed_ = false, locked_ = false;
+  std::vector<char> buffer_, original_;
+  std::vector<std::unique_ptr<Index>> indexes_;
+  int selected_ = -1;
+  std::vector<long> record_locks_;
+  // Read cache of record pages: page number -> bytes (write-through).
+  static constexpr std::size_t kPageBytes = 4096;
+  static constexpr std::size_t kMaxPages = 32768;  // 128 MiB at most
+  std::unordered_map<long long, std::vector<char>> pages_;
+};
+
+// Byte ranges locked: far beyond any real file offset, one byte for the whole-file lock of
+// the run and one per record, so record locks never split the file lock.
+constexpr std::uint64_t kLockBase = 1000000000ULL;
+
+}  // namespace dbase

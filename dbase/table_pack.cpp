@@ -1,0 +1,172 @@
+// Pack and reindex. Both build their new files beside the old ones and rename them into
+// place, so that a failure or a crash at any point leaves the old file or the new one whole.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "dbase/dbf_format.h"
+#include "dbase/error.h"
+#include "dbase/table.h"
+
+namespace dbase {
+namespace {
+
+constexpr std::size_t kChunkRecords = 8192;
+
+}  // namespace
+
+int Table::collect_keys(std::vector<std::vector<Index::Entry>>& keys) {
+  keys.assign(indexes_.size(), {});
+  const std::size_t len = layout_.record_length;
+  std::vector<char> chunk;
+  try {
+    for (auto& k : keys) k.reserve(count_);
+    chunk.resize(len * kChunkRecords);
+  } catch (const std::bad_alloc&) {
+    report_error(kErrSortMemory, {indexes_.empty() ? file_name_ : indexes_[0]->file_name()});
+    return -1;
+  }
+  std::string key;
+  for (long first = 1; first <= count_; first += kChunkRecords) {
+    const long n = std::min<long>(kChunkRecords, count_ - first + 1);
+    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
+    if (file_->read_at(offset, chunk.data(), n * len) != static_cast<long>(n * len)) {
+      report_error(kErrRead, {file_name_});
+      return -1;
+    }
+    for (long i = 0; i < n; ++i) {
+      const char* record = chunk.data() + i * len;
+      for (std::size_t x = 0; x < indexes_.size(); ++x) {
+        if (indexes_[x]->make_key(record, key) != 0) return -1;
+        keys[x].push_back({key, static_cast<std::uint32_t>(first + i)});
+      }
+    }
+  }
+  return 0;
+}
+
+int Table::reindex() {
+  if (write_changed() != 0) return -1;
+  std::vector<std::vector<Index::Entry>> keys;
+  if (collect_keys(keys) != 0) return -1;
+  int result = 0;
+  for (std::size_t x = 0; x < indexes_.size(); ++x)
+    if (indexes_[x]->rebuild(std::move(keys[x])) != 0) result = -1;
+  return result;
+}
+
+int Table::pack() {
+  if (write_changed() != 0) return -1;
+  const std::string temp = path_ + ".pack";
+  FileSystem& fs = file_system();
+  if (fs.exists(temp)) fs.remove(temp);  // left by a run that was killed
+  std::unique_ptr<File> out = fs.create(temp);
+  if (!out) {
+    report_error(kErrCreate, {"Temporary Working File Create"});
+    return -1;
+  }
+  const auto fail = [&](int code, const std::string& what) {
+    out.reset();
+    fs.remove(temp);
+    report_error(code, {what});
+    return -1;
+  };
+
+  // Live records, in record-number order, close up from record 1.
+  const std::size_t len = layout_.record_length;
+  std::vector<char> in(len * kChunkRecords), kept;
+  kept.reserve(in.size());
+  std::vector<unsigned char> header = dbf::encode_header(layout_, 0);
+  std::uint64_t write_at = header.size();
+  long live = 0;
+  for (long first = 1; first <= count_; first += kChunkRecords) {
+    const long n = std::min<long>(kChunkRecords, count_ - first + 1);
+    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
+    if (file_->read_at(offset, in.data(), n * len) != static_cast<long>(n * len))
+      return fail(kErrRead, file_name_);
+    kept.clear();
+    for (long i = 0; i < n; ++i) {
+      const char* record = in.data() + i * len;
+      if (record[0] != ' ') continue;
+      kept.insert(kept.end(), record, record + len);
+      ++live;
+    }
+    if (!kept.empty() && out->write_at(write_at, kept.data(), kept.size()) != 0)
+      return fail(kErrWrite, file_name_);
+    write_at += kept.size();
+  }
+  const char end = dbf::kEndOfFile;
+  header = dbf::encode_header(layout_, static_cast<std::uint32_t>(live));
+  if (out->write_at(write_at, &end, 1) != 0 || out->write_at(0, header.data(), header.size()) != 0)
+    return fail(kErrWrite, file_name_);
+  if (out->sync() != 0) return fail(kErrWrite, file_name_);
+  out.reset();
+
+  // From here on the new table replaces the old one.
+  if (fs.rename(temp, path_) != 0) return fail(kErrWrite, file_name_);
+  fs.sync_directory(path_);
+  std::unique_ptr<File> reopened = fs.open(path_);
+  if (!reopened) {
+    report_error(kErrOpen, {file_name_});
+    return -1;
+  }
+  if (locked_) {
+    file_->unlock(kLockBase, 1);
+    if (reopened->lock(kLockBase, 1, true) < 0) report_error(kErrLock, {"errno", std::to_string(errno)});
+  }
+  record_locks_.clear();
+  file_ = std::move(reopened);
+  header_length_ = static_cast<int>(header.size());
+  count_ = live;
+  cache_drop();
+  blank_buffer();
+  original_ = buffer_;
+  buffer_recno_ = 0;
+  recno_ = 0;
+  eof_ = true;
+  changed_ = bof_ = false;
+  return reindex();
+}
+
+int Table::check_indexes(std::string* why) {
+  if (write_changed() != 0) return -1;
+  std::vector<std::vector<Index::Entry>> keys;
+  if (collect_keys(keys) != 0) {
+    *why = "cannot read the records";
+    return -1;
+  }
+  for (std::size_t x = 0; x < indexes_.size(); ++x) {
+    Index& index = *indexes_[x];
+    std::string fault;
+    const long n = index.check(&fault);
+    if (n < 0) {
+      *why = index.file_name() + ": " + fault;
+      return -1;
+    }
+    if (n != count_) {
+      *why = index.file_name() + ": " + std::to_string(n) + " entries for " + std::to_string(count_) + " records";
+      return -1;
+    }
+    std::vector<Index::Entry> stored;
+    if (index.entries(stored) != 0) {
+      *why = index.file_name() + ": cannot read the entries";
+      return -1;
+    }
+    auto expected = std::move(keys[x]);
+    std::stable_sort(expected.begin(), expected.end(), [&](const Index::Entry& a, const Index::Entry& b) {
+      const int c = index.compare(a.key, b.key);
+      return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (stored[i].recno != expected[i].recno || stored[i].key != expected[i].key) {
+        *why = index.file_name() + ": entry " + std::to_string(i + 1) + " is record " +
+               std::to_string(stored[i].recno) + ", expected record " + std::to_string(expected[i].recno);
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace dbase
