@@ -95,6 +95,10 @@ class Table {
   int write_record(long recno);
   // Adds the buffer as record count+1; every open index takes its keys. 0 or < 0.
   int append();
+  // Adds n records (n * record length bytes, deletion flag first) in one write; every open
+  // index takes their keys, unless update_indexes is false, when the caller must reindex
+  // before the indexes are used. For bulk loading: nothing reaches the disk until flush().
+  int append_batch(const char* records, long n, bool update_indexes = true);
   // Sets or clears the deletion flag of the current record and writes it at once.
   int set_deleted(bool marked);
   // Writes everything pending and makes it reach the disk.

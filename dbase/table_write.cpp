@@ -85,6 +85,31 @@ int Table::append() {
   return result;
 }
 
+int Table::append_batch(const char* records, long n, bool update_indexes) {
+  if (n <= 0) return 0;
+  if (write_changed() != 0) return -1;
+  const std::size_t len = layout_.record_length;
+  std::vector<char> bytes(records, records + n * len);
+  bytes.push_back(dbf::kEndOfFile);
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
+  if (file_->write_at(offset, bytes.data(), bytes.size()) != 0) return report_write_failure();
+  cache_drop();
+  const long first = count_ + 1;
+  count_ += n;
+  if (write_count() != 0) {
+    count_ -= n;
+    return -1;
+  }
+  int result = 0;
+  std::string key;
+  if (!update_indexes) return 0;
+  for (const auto& index : indexes_)
+    for (long i = 0; i < n; ++i)
+      if (index->make_key(records + i * len, key) != 0 || index->insert(key, static_cast<std::uint32_t>(first + i)) != 0)
+        result = -1;
+  return result;
+}
+
 int Table::set_deleted(bool marked) {
   if (buffer_recno_ <= 0) return -1;
   buffer_[0] = marked ? '*' : ' ';

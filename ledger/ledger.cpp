@@ -1,1 +1,151 @@
-// placeholder
+#include "ledger/ledger.h"
+
+#include <vector>
+
+namespace ledger {
+
+int OPTION1 = -1, CASHB1 = -1, NAMES1 = -1;
+int OPT1 = -1, CBA2 = -1, CBA3 = -1, CBA4 = -1, CBA5 = -1, NAM1 = -1, NAM2 = -1, NAM3 = -1;
+
+dbase::FieldHandle OPTION, YOURN, FROM_ACC, TO_ACC, FROM_PER, TO_PER, PAGE, PAUSE, REPTYPE;
+dbase::FieldHandle VAT1, VAT2, VAT3, VAT4, VAT5, VAT6, VAT7, VAT8, VAT9;
+dbase::FieldHandle CASHREF2, CB_NO, DATE, PERIOD, DETAILS, VAT_CODE, NETRECD, VATRECD, NETPAID,
+    VATPAID, NL_NO, BANK_REC;
+dbase::FieldHandle ALLNAMES, CASHB_NO, NOMINAL_NO;
+
+namespace {
+
+struct FieldDef {
+  const char* name;
+  char type;
+  int width;
+  int decimals;
+  dbase::FieldHandle* handle;
+};
+
+struct IndexDef {
+  const char* name;
+  const char* expression;
+  int* number;
+};
+
+struct TableDef {
+  const char* name;
+  bool lock_at_first_open;
+  int* number;
+  std::vector<FieldDef> fields;        // file order
+  std::vector<dbase::FieldHandle*> resolve_order;
+  std::vector<IndexDef> indexes;       // opening order: the last one ends as the selected index
+};
+
+const std::vector<TableDef>& tables() {
+  static const std::vector<TableDef> defs = {
+      {"OPTION1", true, &OPTION1,
+       {{"OPTION", 'N', 1, 0, &OPTION},   {"YOURN", 'C', 15, 0, &YOURN},
+        {"FROM_ACC", 'N', 3, 0, &FROM_ACC}, {"TO_ACC", 'N', 3, 0, &TO_ACC},
+        {"FROM_PER", 'N', 2, 0, &FROM_PER}, {"TO_PER", 'N', 2, 0, &TO_PER},
+        {"PAGE", 'N', 2, 0, &PAGE},       {"PAUSE", 'N', 1, 0, &PAUSE},
+        {"REPTYPE", 'N', 1, 0, &REPTYPE}, {"VAT1", 'N', 5, 2, &VAT1},
+        {"VAT2", 'N', 5, 2, &VAT2},       {"VAT3", 'N', 5, 2, &VAT3},
+        {"VAT4", 'N', 5, 2, &VAT4},       {"VAT5", 'N', 5, 2, &VAT5},
+        {"VAT6", 'N', 5, 2, &VAT6},       {"VAT7", 'N', 5, 2, &VAT7},
+        {"VAT8", 'N', 5, 2, &VAT8},       {"VAT9", 'N', 5, 2, &VAT9}},
+       {&OPTION, &FROM_ACC, &TO_ACC, &FROM_PER, &TO_PER, &PAGE, &PAUSE, &REPTYPE, &YOURN, &VAT1,
+        &VAT2, &VAT3, &VAT4, &VAT5, &VAT6, &VAT7, &VAT8, &VAT9},
+       {{"OPT1", "OPTION", &OPT1}}},
+      {"CASHB1", true, &CASHB1,
+       {{"CASHREF2", 'C', 6, 0, &CASHREF2}, {"CB_NO", 'N', 2, 0, &CB_NO},
+        {"DATE", 'D', 8, 0, &DATE},         {"PERIOD", 'N', 2, 0, &PERIOD},
+        {"DETAILS", 'C', 15, 0, &DETAILS},  {"VAT_CODE", 'N', 1, 0, &VAT_CODE},
+        {"NETRECD", 'N', 8, 2, &NETRECD},   {"VATRECD", 'N', 8, 2, &VATRECD},
+        {"NETPAID", 'N', 8, 2, &NETPAID},   {"VATPAID", 'N', 8, 2, &VATPAID},
+        {"NL_NO", 'N', 3, 0, &NL_NO},       {"BANK_REC", 'N', 2, 0, &BANK_REC}},
+       {&CASHREF2, &CB_NO, &DATE, &PERIOD, &DETAILS, &VAT_CODE, &NETRECD, &VATRECD, &NETPAID,
+        &VATPAID, &NL_NO, &BANK_REC},
+       {{"CBA3", "CB_NO", &CBA3}, {"CBA4", "NL_NO", &CBA4}, {"CBA5", "VAT_CODE", &CBA5},
+        {"CBA2", "CASHREF2", &CBA2}}},
+      {"NAMES1", false, &NAMES1,
+       {{"ALLNAMES", 'C', 15, 0, &ALLNAMES}, {"CASHB_NO", 'N', 2, 0, &CASHB_NO},
+        {"NOMINAL_NO", 'N', 3, 0, &NOMINAL_NO}},
+       {&ALLNAMES, &CASHB_NO, &NOMINAL_NO},
+       {{"NAM1", "ALLNAMES", &NAM1}, {"NAM2", "CASHB_NO", &NAM2}, {"NAM3", "NOMINAL_NO", &NAM3}}},
+  };
+  return defs;
+}
+
+constexpr const char* kFileNames[kLedgerFiles] = {
+    "OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF", "OPT1.NDX", "CBA2.NDX", "CBA3.NDX",
+    "CBA4.NDX",    "CBA5.NDX",   "NAM1.NDX",   "NAM2.NDX", "NAM3.NDX"};
+
+// Opens one table with its indexes and resolves its fields (start-up steps 3 to 5).
+int open_table_set(const TableDef& def, bool lock) {
+  *def.number = dbase::open_table(def.name, lock);
+  if (*def.number < 0) return -1;
+  for (const IndexDef& index : def.indexes) *index.number = dbase::open_index(index.name);
+  for (dbase::FieldHandle* handle : def.resolve_order) {
+    for (const FieldDef& f : def.fields)
+      if (f.handle == handle) *handle = dbase::field_by_name(f.name);
+  }
+  return *def.number;
+}
+
+}  // namespace
+
+const char* const* ledger_file_names() { return kFileNames; }
+
+void open_ledger() {
+  for (const TableDef& def : tables()) open_table_set(def, def.lock_at_first_open);
+  // Open everything once more, with the lock, keeping the numbers: this changes nothing for
+  // what is open already (NAMES1 takes its lock now). What failed above is not tried again.
+  for (const TableDef& def : tables()) {
+    if (*def.number < 0) continue;
+    *def.number = dbase::open_table(def.name, true);
+    for (const IndexDef& index : def.indexes)
+      if (*index.number >= 0) *index.number = dbase::open_index(index.name);
+  }
+}
+
+int use_table(TableId id) {
+  const TableDef& def = tables()[static_cast<int>(id)];
+  if (*def.number >= 0) {
+    dbase::select_table(*def.number);
+    return *def.number;
+  }
+  const int previous = dbase::selected_table();
+  const int opened = open_table_set(def, true);
+  if (opened < 0) dbase::select_table(previous);
+  return opened;
+}
+
+void close_ledger() {
+  dbase::close_all();
+  for (const TableDef& def : tables()) {
+    *def.number = -1;
+    for (const IndexDef& index : def.indexes) *index.number = -1;
+    for (const FieldDef& f : def.fields) *f.handle = dbase::FieldHandle{};
+  }
+}
+
+int create_ledger(const std::string& dir, std::string* existing) {
+  const std::string prefix = dir.empty() ? std::string() : dir + "/";
+  for (const char* name : kFileNames) {
+    if (dbase::file_system().exists(prefix + name)) {
+      *existing = name;
+      return 1;
+    }
+  }
+  for (const TableDef& def : tables()) {
+    std::vector<dbase::FieldSpec> specs;
+    for (const FieldDef& f : def.fields) specs.push_back({f.name, f.type, f.width, f.decimals});
+    const std::string path = prefix + def.name + ".DBF";
+    if (dbase::Table::create(path, specs) != 0) return -1;
+    std::unique_ptr<dbase::Table> table = dbase::Table::open(path, false);
+    if (!table) return -1;
+    for (const IndexDef& index : def.indexes)
+      if (dbase::Index::create(prefix + index.name + ".NDX", index.expression, table->layout()) != 0)
+        return -1;
+  }
+  return 0;
+}
+
+}  // namespace ledger

@@ -1,0 +1,54 @@
+// The ledger: three tables and eight indexes in the current directory, and one global
+// handle per table, index and field, named after it.
+//
+// The handles are filled by open_ledger() at start-up and stay for the whole run. A handle
+// of a table, index or field that failed to open or resolve stays -1 (or invalid), and the
+// table library ignores every operation on it.
+#pragma once
+
+#include <string>
+
+#include "dbase/dbase.h"
+
+namespace ledger {
+
+// Tables.
+extern int OPTION1, CASHB1, NAMES1;
+// Indexes.
+extern int OPT1, CBA2, CBA3, CBA4, CBA5, NAM1, NAM2, NAM3;
+
+// OPTION1: the settings record.
+extern dbase::FieldHandle OPTION, YOURN, FROM_ACC, TO_ACC, FROM_PER, TO_PER, PAGE, PAUSE, REPTYPE;
+extern dbase::FieldHandle VAT1, VAT2, VAT3, VAT4, VAT5, VAT6, VAT7, VAT8, VAT9;
+// CASHB1: one record per cash-book item.
+extern dbase::FieldHandle CASHREF2, CB_NO, DATE, PERIOD, DETAILS, VAT_CODE, NETRECD, VATRECD,
+    NETPAID, VATPAID, NL_NO, BANK_REC;
+// NAMES1: names of cash books and nominal accounts.
+extern dbase::FieldHandle ALLNAMES, CASHB_NO, NOMINAL_NO;
+
+enum class TableId { kOptions, kCashbook, kNames };
+
+// Opens the three tables with their indexes in the start-up order and resolves every field,
+// reporting each failure through the table library's error handler and going on. A table
+// that fails to open has its indexes and fields left unresolved (they could only fail too).
+// Afterwards OPTION1 is ordered by OPT1, CASHB1 by CBA2, NAMES1 by NAM3, and NAMES1 is the
+// selected table.
+void open_ledger();
+
+// Selects the table for an action, opening it (with its indexes and fields) if it failed to
+// open at start-up. Returns its table number, or -1 after the failure has been reported.
+int use_table(TableId table);
+
+// Closes every table (the handles become -1).
+void close_ledger();
+
+// The eleven file names of a ledger, tables first: "OPTION1.DBF" ... "NAM3.NDX".
+const char* const* ledger_file_names();
+constexpr int kLedgerFiles = 11;
+
+// Creates the three empty tables and the eight empty indexes in dir.
+// Creates nothing when any of the eleven files exists: *existing is then its name and the
+// result is 1. Returns 0, or -1 after a reported failure.
+int create_ledger(const std::string& dir, std::string* existing);
+
+}  // namespace ledger
