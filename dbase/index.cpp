@@ -1,0 +1,229 @@
+// Opening, creating and the key handling of an index; the block cache.
+#include <cctype>
+#include <cstring>
+
+#include "dbase/index_impl.h"
+#include "dbase/numeric.h"
+
+namespace dbase {
+namespace {
+
+int g_test_keys_per_block = 0;
+
+std::string last_component(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string base_name_upper(const std::string& file_name) {
+  std::string n = file_name.substr(0, file_name.find_last_of('.'));
+  for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return n;
+}
+
+char type_of(Value::Type t) {
+  return t == Value::kNumeric ? 'N' : t == Value::kDate ? 'D' : t == Value::kLogical ? 'L' : 'C';
+}
+
+// The code for an expression that cannot key an index of key_length bytes (0 for any length).
+int key_fault(const Expression& e, int key_length, int key_type) {
+  if (e.type() == Value::kLogical) return kErrKeyLogical;
+  const bool numeric = e.type() != Value::kCharacter;
+  if (key_length == 0) return e.length() > ndx::kMaxKeyLength ? kErrKeyTooLong
+                              : e.length() < 1                ? kErrIndexFile
+                                                              : 0;
+  if (numeric != (key_type == 1) || e.length() != key_length) return kErrKeyChanged;
+  return 0;
+}
+
+}  // namespace
+
+void set_index_keys_per_block_for_tests(int keys) { g_test_keys_per_block = keys; }
+int index_keys_per_block_for_tests() { return g_test_keys_per_block; }
+
+int Index::Impl::fail(int code) const {
+  report_error(code, {file_name});
+  return -1;
+}
+
+int Index::Impl::max_depth() const {
+  int depth = 2;
+  for (std::uint32_t n = header.blocks; n > 1; n >>= 1) ++depth;
+  return depth;
+}
+
+void Index::Impl::trim_cache() const {
+  if (cached > kCacheLimit) clear_cache();
+}
+
+int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
+  if (n == 0 || n >= header.blocks) return kErrIndexFile;
+  if (n < cache.size() && cache[n]) {
+    *out = cache[n]->bytes;
+    return 0;
+  }
+  auto block = std::make_unique<Block>();
+  const long got = file->read_at(std::uint64_t(n) * ndx::kBlockSize, block->bytes, ndx::kBlockSize);
+  if (got != static_cast<long>(ndx::kBlockSize)) return kErrRead;
+  if (ndx::BlockLayout::count(block->bytes) > header.max_keys) return kErrIndexFile;
+  if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
+  *out = block->bytes;
+  cache[n] = std::move(block);
+  ++cached;
+  return 0;
+}
+
+int Index::Impl::store(std::uint32_t n, const std::uint8_t* bytes) {
+  if (n == 0 || n >= header.blocks) return kErrIndexFile;
+  if (file->write_at(std::uint64_t(n) * ndx::kBlockSize, bytes, ndx::kBlockSize) != 0)
+    return kErrWrite;
+  if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
+  if (!cache[n]) {
+    cache[n] = std::make_unique<Block>();
+    ++cached;
+  }
+  if (cache[n]->bytes != bytes) std::memcpy(cache[n]->bytes, bytes, ndx::kBlockSize);
+  return 0;
+}
+
+int Index::Impl::store_header() {
+  std::uint8_t block[ndx::kBlockSize];
+  ndx::encode_header(header, block);
+  return file->write_at(0, block, ndx::kBlockSize) == 0 ? 0 : kErrWrite;
+}
+
+int Index::Impl::allocate(std::uint32_t* n) {
+  if (header.blocks >= ndx::kMaxBlocks) return kErrIndexFile;
+  *n = header.blocks++;
+  const int r = store_header();
+  if (r != 0) --header.blocks;
+  return r;
+}
+
+int Index::Impl::compare_keys(std::string_view a, std::string_view b) const {
+  if (numeric() && a.size() == 8 && b.size() == 8) {
+    const std::uint64_t x = number_order(decode_number(a)), y = number_order(decode_number(b));
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const std::size_t n = std::min(a.size(), b.size());
+  const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() < b.size() ? -1 : 0;
+}
+
+int Index::Impl::compare_entry(const std::uint8_t* block, int i, std::string_view key,
+                               std::uint32_t recno, bool use_recno) const {
+  const int c = compare_keys(layout.key_view(block, i), key);
+  if (c != 0 || !use_recno) return c;
+  const std::uint32_t r = layout.recno(block, i);
+  return r < recno ? -1 : r > recno ? 1 : 0;
+}
+
+Index::Index() : impl_(std::make_unique<Impl>()) {}
+Index::~Index() = default;
+
+std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& layout) {
+  std::unique_ptr<Index> index(new Index());
+  Impl& m = *index->impl_;
+  m.path = find_file_nocase(path);
+  m.file_name = last_component(path);
+  m.name = base_name_upper(m.file_name);
+  m.file = file_system().open(m.path);
+  if (!m.file) return m.fail(kErrOpen), nullptr;
+  const long long size = m.file->size();
+  std::uint8_t head[ndx::kBlockSize];
+  if (size < static_cast<long long>(ndx::kBlockSize) ||
+      m.file->read_at(0, head, ndx::kBlockSize) != static_cast<long>(ndx::kBlockSize))
+    return m.fail(kErrRead), nullptr;
+  m.header = ndx::decode_header(head);
+  if (!ndx::check_header(m.header)) return m.fail(kErrIndexFile), nullptr;
+  if (static_cast<long long>(m.header.blocks) * static_cast<long long>(ndx::kBlockSize) > size)
+    return m.fail(kErrRead), nullptr;
+  int code = 0;
+  m.expr = Expression::parse(m.header.expression, layout, &code);
+  if (!m.expr) return m.fail(code), nullptr;
+  if ((code = key_fault(*m.expr, m.header.key_length, m.header.key_type)) != 0)
+    return m.fail(code), nullptr;
+  m.type_char = type_of(m.expr->type());
+  m.layout = {m.header.key_length, m.header.record_size};
+  m.capacity = m.header.max_keys;
+  if (const int t = index_keys_per_block_for_tests(); t > 0)
+    m.capacity = std::min(m.capacity, std::max(t, ndx::kMinKeysPerBlock));
+  const std::uint8_t* root;
+  if ((code = m.load(m.header.root, &root)) != 0) return m.fail(code), nullptr;
+  return index;
+}
+
+int Index::create(const std::string& path, std::string_view expression, const RecordLayout& layout) {
+  const std::string file_name = last_component(path);
+  const auto fail = [&](int code) {
+    report_error(code, {file_name});
+    return -1;
+  };
+  int code = 0;
+  std::unique_ptr<Expression> expr = Expression::parse(expression, layout, &code);
+  if (!expr) return fail(code);
+  if ((code = key_fault(*expr, 0, 0)) != 0) return fail(code);
+  FileSystem& fs = file_system();
+  if (fs.exists(path)) return fail(kErrCreate);
+  std::unique_ptr<File> file = fs.create(path);
+  if (!file) return fail(kErrCreate);
+  const ndx::Header h = ndx::make_header(expr->length(), expr->type() != Value::kCharacter,
+                                         expr->source());
+  std::uint8_t image[2 * ndx::kBlockSize] = {};
+  ndx::encode_header(h, image);
+  if (file->write_at(0, image, sizeof image) != 0 || file->sync() != 0) {
+    file.reset();
+    fs.remove(path);
+    return fail(kErrWrite);
+  }
+  file.reset();
+  if (fs.sync_directory(path) != 0) return fail(kErrWrite);
+  return 0;
+}
+
+const std::string& Index::name() const { return impl_->name; }
+const std::string& Index::file_name() const { return impl_->file_name; }
+char Index::key_type() const { return impl_->type_char; }
+int Index::key_length() const { return impl_->header.key_length; }
+const std::string& Index::expression() const { return impl_->expr->source(); }
+
+int Index::make_key(const char* record, std::string& key) const {
+  Impl& m = *impl_;
+  int code = 0;
+  if (m.expr->evaluate(record, m.scratch, &code) != 0) return m.fail(code);
+  if (m.scratch.type == Value::kCharacter) {
+    key.assign(m.scratch.text);
+    key.resize(static_cast<std::size_t>(m.header.key_length), ' ');
+  } else {
+    key = encode_number(m.scratch.number);
+  }
+  return 0;
+}
+
+std::string Index::key_from_number(double value) const {
+  if (impl_->numeric()) return encode_number(value);
+  return format_number(value, impl_->header.key_length, 0);
+}
+
+std::string Index::key_from_text(std::string_view text) const {
+  const Impl& m = *impl_;
+  if (!m.numeric()) return std::string(text.substr(0, static_cast<std::size_t>(m.header.key_length)));
+  if (m.type_char == 'D') {
+    std::string_view t = text;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    if (is_valid_date(t.substr(0, 8))) return encode_number(static_cast<double>(date_to_day(t.substr(0, 8))));
+  }
+  return encode_number(parse_number(text));
+}
+
+int Index::compare(std::string_view a, std::string_view b) const {
+  return impl_->compare_keys(a, b);
+}
+
+int Index::flush() {
+  if (impl_->file->sync() != 0) return impl_->fail(kErrWrite);
+  return 0;
+}
+
+}  // namespace dbase

@@ -1,0 +1,141 @@
+// The inside of an open index: its file, header, block cache and cursor. Internal; shared by
+// index.cpp (open, create, keys), index_tree.cpp (descent, cursor, insert, remove) and
+// index_build.cpp (rebuild, check, entries).
+//
+// Invariants kept by every operation that writes:
+//  - every leaf is at the same depth; a leaf other than the root is never empty;
+//  - a branch other than the root has at least one key, and the root branch too (a root with
+//    one child is replaced by that child);
+//  - key i of a branch is >= every key below child i and <= every key below child i + 1;
+//  - entries are in (key, record number) order across the leaves.
+// Files written by others are distrusted instead: every block number, count and depth is
+// checked as it is read, and a fault is reported (320, or 140 for a short file), never used.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/error.h"
+#include "dbase/expr.h"
+#include "dbase/file_io.h"
+#include "dbase/index.h"
+#include "dbase/ndx_format.h"
+
+namespace dbase {
+
+int index_keys_per_block_for_tests();
+
+// A branch decoded for restructuring: keys.size() + 1 == children.size().
+struct Branch {
+  std::vector<std::string> keys;
+  std::vector<std::uint32_t> children;
+};
+
+struct Index::Impl {
+  struct Block {
+    std::uint8_t bytes[ndx::kBlockSize];
+  };
+  struct Step {
+    std::uint32_t block;
+    int index;  // leaf: entry (may be -1 or count while settling); branch: child pointer
+  };
+  // Past this many cached blocks (32 MiB) the cache is emptied at the start of the next call.
+  static constexpr std::size_t kCacheLimit = 65536;
+
+  std::string path;       // as opened (the name found on disk)
+  std::string file_name;  // its last component: "CBA2.NDX"
+  std::string name;       // without extension, upper case: "CBA2"
+  std::unique_ptr<File> file;
+  std::unique_ptr<Expression> expr;
+  ndx::Header header;
+  ndx::BlockLayout layout{1, 12};
+  char type_char = 'C';
+  int capacity = 2;  // keys a block takes before it splits (the header's, or the test's)
+
+  mutable std::vector<std::unique_ptr<Block>> cache;
+  mutable std::size_t cached = 0;
+
+  std::vector<Step> path_;
+  bool positioned = false;
+  std::uint32_t current = 0;  // record number under the cursor while positioned
+
+  mutable Value scratch;
+
+  // Reports code with the file name; returns -1.
+  int fail(int code) const;
+  void trim_cache() const;
+  void clear_cache() const { cache.clear(), cached = 0; }
+  // The deepest a tree of this many blocks can be when every branch has two children.
+  int max_depth() const;
+
+  // Loads block n (checked: in range, fully readable, count <= M). Returns 0 or an error code
+  // (not reported); *out stays valid until the cache is trimmed or cleared.
+  int load(std::uint32_t n, const std::uint8_t** out) const;
+  // Writes block n through to the file and into the cache. 0 or an error code.
+  int store(std::uint32_t n, const std::uint8_t* bytes);
+  int store_header();
+  // Takes the next block at the end of the file (the header is written at once).
+  int allocate(std::uint32_t* n);
+
+  bool numeric() const { return header.key_type == 1; }
+  // Orders a key from the file against a target key (a shorter character target compares as a
+  // prefix). Numbers compare as numbers.
+  int compare_keys(std::string_view a, std::string_view b) const;
+  int compare_entry(const std::uint8_t* block, int i, std::string_view key, std::uint32_t recno,
+                    bool use_recno) const;
+
+  // Cursor and tree walks (index_tree.cpp). Codes are returned unreported.
+  int descend(std::string_view key, std::uint32_t recno, bool use_recno);
+  int choose_child(const std::uint8_t* b, std::string_view key, std::uint32_t recno,
+                   bool use_recno, int* index) const;
+  int subtree_max(std::uint32_t n, std::string* key, std::uint32_t* recno, bool* empty) const;
+  int descend_edge(std::uint32_t n, bool rightmost);
+  long settle_forward();
+  long settle_backward();
+  long finish(long result);  // reports a negative code, records the position
+
+  int insert_entry(std::string_view key, std::uint32_t recno);
+  int remove_entry(std::string_view key, std::uint32_t recno);
+  int insert_into_parent(int level, std::string sep, std::uint32_t right, bool at_end);
+  int repair_branch(int level, Branch& b);
+  int join_lonely(int level, Branch& lonely);
+
+  Branch decode_branch(const std::uint8_t* b) const;
+  void encode_branch(const Branch& br, std::uint8_t* out) const;
+
+  // index_build.cpp
+  struct Walk;
+  long walk(std::vector<Entry>* out, std::string* why) const;
+};
+
+// Orders doubles as numbers through their bits: -0 equals 0, NaNs sort at the two ends.
+inline std::uint64_t number_order(double v) {
+  if (v == 0) v = 0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) ? ~bits : bits | (1ULL << 63);
+}
+
+// 8 bytes, little-endian, as the file holds a number.
+inline std::string encode_number(double v) {
+  if (v == 0) v = 0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (8 * i));
+  return out;
+}
+
+inline double decode_number(std::string_view k) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8 && i < static_cast<int>(k.size()); ++i)
+    bits |= std::uint64_t(static_cast<unsigned char>(k[i])) << (8 * i);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+}  // namespace dbase

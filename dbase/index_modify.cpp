@@ -1,0 +1,225 @@
+// Insert and remove: one entry at a time, splitting full blocks on the way up and joining a
+// branch that lost its last key with a neighbour. Blocks are written through at once; a new
+// block is written before the block that points to it.
+#include <cstring>
+
+#include "dbase/index_impl.h"
+
+namespace dbase {
+
+Branch Index::Impl::decode_branch(const std::uint8_t* b) const {
+  Branch br;
+  const int count = layout.count(b);
+  for (int i = 0; i < count; ++i) {
+    br.keys.emplace_back(layout.key_view(b, i));
+    br.children.push_back(layout.child(b, i));
+  }
+  br.children.push_back(layout.child(b, count));
+  return br;
+}
+
+void Index::Impl::encode_branch(const Branch& br, std::uint8_t* out) const {
+  std::memset(out, 0, ndx::kBlockSize);
+  const int count = static_cast<int>(br.keys.size());
+  layout.set_count(out, count);
+  for (int i = 0; i < count; ++i) layout.set_entry(out, i, br.children[i], 0, br.keys[i]);
+  layout.set_last_pointer(out, count, br.children[count]);
+}
+
+namespace {
+
+// Splits keys [0, k) and children [0, k] of a combined branch at key m: the left keeps keys
+// [0, m) with children [0, m], key m goes up, the right takes the rest.
+void split_branch(const Branch& all, int m, Branch& left, std::string& up, Branch& right) {
+  left.keys.assign(all.keys.begin(), all.keys.begin() + m);
+  left.children.assign(all.children.begin(), all.children.begin() + m + 1);
+  up = all.keys[m];
+  right.keys.assign(all.keys.begin() + m + 1, all.keys.end());
+  right.children.assign(all.children.begin() + m + 1, all.children.end());
+}
+
+}  // namespace
+
+// Puts (sep, right) into the branch at path_[level] just after the child the path went
+// through, whose block now holds the entries up to sep. Splits and recurses when full.
+int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t right, bool at_end) {
+  std::uint8_t out[ndx::kBlockSize];
+  if (level < 0) {  // the root split: a new root over the two halves
+    std::uint32_t root;
+    if (const int r = allocate(&root); r != 0) return r;
+    Branch br{{std::move(sep)}, {header.root, right}};
+    encode_branch(br, out);
+    if (const int r = store(root, out); r != 0) return r;
+    header.root = root;
+    return store_header();
+  }
+  const std::uint8_t* b;
+  if (const int r = load(path_[level].block, &b); r != 0) return r;
+  Branch br = decode_branch(b);
+  const int j = path_[level].index;
+  br.keys.insert(br.keys.begin() + j, std::move(sep));
+  br.children.insert(br.children.begin() + j + 1, right);
+  const int k = static_cast<int>(br.keys.size());
+  if (k <= capacity) {
+    encode_branch(br, out);
+    return store(path_[level].block, out);
+  }
+  // Appending in key order fills blocks: the left keeps all it can.
+  const int m = at_end && j + 1 == k ? k - 2 : k / 2;
+  Branch left, upper;
+  std::string up;
+  split_branch(br, m, left, up, upper);
+  std::uint32_t nb;
+  if (const int r = allocate(&nb); r != 0) return r;
+  encode_branch(upper, out);
+  if (const int r = store(nb, out); r != 0) return r;
+  encode_branch(left, out);
+  if (const int r = store(path_[level].block, out); r != 0) return r;
+  return insert_into_parent(level - 1, std::move(up), nb, at_end && j + 1 == k);
+}
+
+int Index::Impl::insert_entry(std::string_view key, std::uint32_t recno) {
+  if (const int r = descend(key, recno, true); r != 0) return r;
+  const int level = static_cast<int>(path_.size()) - 1;
+  const std::uint32_t leaf = path_[level].block;
+  const int i = path_[level].index;
+  const std::uint8_t* b;
+  if (const int r = load(leaf, &b); r != 0) return r;
+  const int count = layout.count(b);
+  if (i < count && compare_entry(b, i, key, recno, true) == 0) return kErrKeyUnique;
+  const std::size_t rec = static_cast<std::size_t>(layout.record_size);
+  // The leaf with the new entry, in a buffer with room for one entry more than a block.
+  std::uint8_t wide[2 * ndx::kBlockSize] = {};
+  std::memcpy(wide, b, ndx::kEntriesOffset + count * rec);
+  std::memmove(layout.entry(wide, i + 1), layout.entry(wide, i), (count - i) * rec);
+  layout.set_entry(wide, i, 0, recno, key);
+  const int total = count + 1;
+  std::uint8_t out[ndx::kBlockSize] = {};
+  if (total <= capacity) {
+    std::memcpy(out, wide, ndx::kEntriesOffset + total * rec);
+    layout.set_count(out, total);
+    return store(leaf, out);
+  }
+  const bool at_end = i == count;
+  const int left_n = at_end ? total - 1 : total / 2;
+  std::uint32_t nb;
+  if (const int r = allocate(&nb); r != 0) return r;
+  std::memcpy(layout.entry(out, 0), layout.entry(wide, left_n), (total - left_n) * rec);
+  layout.set_count(out, total - left_n);
+  if (const int r = store(nb, out); r != 0) return r;
+  std::memset(out, 0, sizeof out);
+  std::memcpy(layout.entry(out, 0), layout.entry(wide, 0), left_n * rec);
+  layout.set_count(out, left_n);
+  if (const int r = store(leaf, out); r != 0) return r;
+  return insert_into_parent(level - 1, std::string(layout.key_view(out, left_n - 1)), nb, at_end);
+}
+
+// The branch at path_[level] has been changed to br: write it, or mend it when it has no key
+// left (a root with one child gives way to the child; any other branch joins a neighbour).
+int Index::Impl::repair_branch(int level, Branch& br) {
+  std::uint8_t out[ndx::kBlockSize];
+  if (!br.keys.empty()) {
+    encode_branch(br, out);
+    return store(path_[level].block, out);
+  }
+  if (level == 0) {
+    header.root = br.children[0];
+    return store_header();
+  }
+  return join_lonely(level, br);
+}
+
+// The branch at path_[level] holds one child and no key. It and a neighbour under the same
+// parent become one block when their keys fit (the parent loses a child), or share their keys
+// evenly (the parent's key between them changes).
+int Index::Impl::join_lonely(int level, Branch& lonely) {
+  const std::uint8_t* b;
+  if (const int r = load(path_[level - 1].block, &b); r != 0) return r;
+  Branch parent = decode_branch(b);
+  const int g = path_[level - 1].index;
+  if (parent.keys.empty()) {  // not of our making: leave it readable by us, as it is
+    std::uint8_t out[ndx::kBlockSize];
+    encode_branch(lonely, out);
+    return store(path_[level].block, out);
+  }
+  const int gl = g > 0 ? g - 1 : 0;  // the parent's key between the left and the right block
+  const std::uint32_t left_block = parent.children[gl], right_block = parent.children[gl + 1];
+  const std::uint32_t other = g > 0 ? left_block : right_block;
+  if (const int r = load(other, &b); r != 0) return r;
+  Branch neighbour = decode_branch(b);
+  if (layout.is_leaf(b)) return kErrIndexFile;  // leaves and branches side by side
+  Branch& left = g > 0 ? neighbour : lonely;
+  Branch& right = g > 0 ? lonely : neighbour;
+  Branch all = left;
+  all.keys.push_back(parent.keys[gl]);
+  all.keys.insert(all.keys.end(), right.keys.begin(), right.keys.end());
+  all.children.insert(all.children.end(), right.children.begin(), right.children.end());
+  std::uint8_t out[ndx::kBlockSize];
+  const int k = static_cast<int>(all.keys.size());
+  if (k <= capacity) {
+    encode_branch(all, out);
+    if (const int r = store(left_block, out); r != 0) return r;
+    parent.keys.erase(parent.keys.begin() + gl);
+    parent.children.erase(parent.children.begin() + gl + 1);
+    return repair_branch(level - 1, parent);
+  }
+  Branch l, r;
+  std::string up;
+  split_branch(all, k / 2, l, up, r);
+  encode_branch(r, out);
+  if (const int e = store(right_block, out); e != 0) return e;
+  encode_branch(l, out);
+  if (const int e = store(left_block, out); e != 0) return e;
+  parent.keys[gl] = std::move(up);
+  encode_branch(parent, out);
+  return store(path_[level - 1].block, out);
+}
+
+int Index::Impl::remove_entry(std::string_view key, std::uint32_t recno) {
+  if (const int r = descend(key, recno, true); r != 0) return r;
+  const int level = static_cast<int>(path_.size()) - 1;
+  const std::uint32_t leaf = path_[level].block;
+  const int i = path_[level].index;
+  const std::uint8_t* b;
+  if (const int r = load(leaf, &b); r != 0) return r;
+  const int count = layout.count(b);
+  if (i >= count || compare_entry(b, i, key, recno, true) != 0) return kErrIndexRecord;
+  const std::size_t rec = static_cast<std::size_t>(layout.record_size);
+  std::uint8_t out[ndx::kBlockSize] = {};
+  std::memcpy(out, b, ndx::kEntriesOffset + i * rec);
+  std::memcpy(layout.entry(out, i), layout.entry(b, i + 1), (count - i - 1) * rec);
+  layout.set_count(out, count - 1);
+  if (count > 1 || level == 0) return store(leaf, out);
+  // The leaf is empty: its parent lets go of it (the block stays unused until a rebuild).
+  if (const int r = load(path_[level - 1].block, &b); r != 0) return r;
+  Branch parent = decode_branch(b);
+  const int j = path_[level - 1].index;
+  const int n = static_cast<int>(parent.keys.size());
+  if (n == 0) return store(leaf, out);  // not of our making: keep the empty leaf
+  const int key_index = j < n ? j : n - 1;
+  parent.keys.erase(parent.keys.begin() + key_index);
+  parent.children.erase(parent.children.begin() + j);
+  return repair_branch(level - 1, parent);
+}
+
+int Index::insert(std::string_view key, std::uint32_t recno) {
+  Impl& m = *impl_;
+  m.trim_cache();
+  m.positioned = false;
+  if (key.size() != std::size_t(m.header.key_length)) return m.fail(kErrKeyChanged);
+  const int r = m.insert_entry(key, recno);
+  m.path_.clear();
+  return r == 0 ? 0 : m.fail(r);
+}
+
+int Index::remove(std::string_view key, std::uint32_t recno) {
+  Impl& m = *impl_;
+  m.trim_cache();
+  m.positioned = false;
+  if (key.size() != std::size_t(m.header.key_length)) return m.fail(kErrIndexRecord);
+  const int r = m.remove_entry(key, recno);
+  m.path_.clear();
+  return r == 0 ? 0 : m.fail(r);
+}
+
+}  // namespace dbase
