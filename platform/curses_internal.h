@@ -1,0 +1,55 @@
+// Private to platform/: the curses state shared by terminal, screen, window and key code,
+// and the one place where bytes become curses cells.
+#pragma once
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
+#include <ncursesw/panel.h>
+
+#include <cstdio>
+#include <string_view>
+
+namespace platform::detail {
+
+// What terminal_init set up; one instance for the process. Everything in platform/ checks
+// `active` before touching curses, so the window bookkeeping also runs without a terminal.
+struct CursesState {
+  bool active = false;
+  bool utf8 = false;        // the locale's character set is UTF-8: draw Unicode
+  bool colours = false;     // the terminal has colours: attribute bytes map to colour pairs
+  int pairs = 0;            // COLOR_PAIRS at start-up
+  SCREEN* screen = nullptr;
+  FILE* out = nullptr;      // the terminal's output stream
+  WINDOW* input = nullptr;  // 1x1 pad that keys are read through (a pad is never refreshed
+                            // by a read, so reading cannot paint over the panels)
+  // The cursor as the program last placed it, in screen coordinates; the terminal shows it
+  // there at the next flush when visible.
+  int cursor_row = 0;
+  int cursor_col = 0;
+  bool show_cursor = false;
+  int curs_set_state = -1;  // what curs_set was last told (-1 = not yet)
+};
+
+CursesState& curses_state();
+
+// Curses attributes and colour pair for a CGA attribute byte.
+attr_t curses_attrs_of(int attr);
+short curses_pair_of(int attr);
+// The attribute byte of a curses cell's attributes and pair (inverse of the two above).
+int attr_of_curses(attr_t attrs, int pair);
+
+// Writes bytes (code page 437) into w from (y, x) along one row, clipped to the window, in
+// exactly the attribute `attr`: the window's background is set to the same attribute while
+// writing, because curses combines the background's attributes into every cell written.
+void draw_bytes(WINDOW* w, int y, int x, std::string_view bytes, int attr);
+// `count` blanks in `attr` from (y, x), clipped.
+void draw_blanks(WINDOW* w, int y, int x, int count, int attr);
+// Sets w's background to a blank in `attr` (what erase and clear fill with).
+void set_window_background(WINDOW* w, int attr);
+
+// Hooks from terminal start-up and shutdown into the window registry.
+void windows_forget_all();
+
+}  // namespace platform::detail

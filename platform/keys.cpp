@@ -1,0 +1,155 @@
+// Reading keys from curses (see keys.h); the decoding itself is in key_decode.cpp.
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/curses_internal.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace platform {
+namespace {
+
+using detail::curses_state;
+
+std::deque<int> g_pushed;
+
+// Curses codes of sequences registered by keys_setup (some are terminfo's extended keys,
+// some our own), with their DOS keys.
+std::map<int, int> g_extra_codes;
+constexpr int kFirstPrivateCode = KEY_MAX + 1;
+
+// Every escape sequence of a modified cursor, editing or function key in the forms xterm
+// sends, so that curses decodes them as one key (and Esc alone can still be told apart).
+std::vector<std::string> sequences_to_register() {
+  std::vector<std::string> out;
+  const std::string finals = "ABCDHFPQRS";
+  for (int mod = 2; mod <= 8; ++mod)
+    for (char f : finals) out.push_back("\033[1;" + std::to_string(mod) + f);
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24}) {
+    out.push_back("\033[" + std::to_string(n) + "~");
+    for (int mod = 2; mod <= 8; ++mod)
+      out.push_back("\033[" + std::to_string(n) + ";" + std::to_string(mod) + "~");
+  }
+  for (char f : finals) {
+    out.push_back(std::string("\033[") + f);
+    out.push_back(std::string("\033O") + f);
+  }
+  out.push_back("\033[Z");
+  return out;
+}
+
+int g_next_private = kFirstPrivateCode;
+
+void register_sequence(const std::string& seq) {
+  const int dos = key_from_escape_sequence(std::string_view(seq).substr(1));
+  if (dos == 0) return;
+  const int existing = key_defined(seq.c_str());
+  if (existing > 0) {
+    // Known to curses already: standard codes decode through key_from_curses; extended
+    // (terminfo user-defined) codes need their meaning recorded here.
+    if (key_from_curses(existing) == 0) g_extra_codes[existing] = dos;
+    return;
+  }
+  if (existing < 0) return;  // a prefix of another definition: leave curses' table alone
+  const int code = g_next_private++;
+  if (define_key(seq.c_str(), code) == OK) g_extra_codes[code] = dos;
+}
+
+// Esc has arrived as a key of its own: what the terminal sent right after it, if anything,
+// decides between Esc, Alt+letter and a sequence curses did not know.
+int after_escape() {
+  WINDOW* in = curses_state().input;
+  std::string seq;
+  int key = kKeyEsc;
+  wtimeout(in, 0);
+  for (;;) {
+    wint_t ch = 0;
+    const int r = wget_wch(in, &ch);
+    if (r == ERR) break;                      // nothing more: plain Esc (or a cut sequence)
+    if (r == KEY_CODE_YES) {  // a key of its own: leave it for the next read
+      ungetch(static_cast<int>(ch));
+      break;
+    }
+    if (ch < 0x20 || ch > 0x7E) {
+      unget_wch(static_cast<wchar_t>(ch));
+      break;
+    }
+    seq.push_back(static_cast<char>(ch));
+    if (seq.size() == 1 && seq[0] != '[' && seq[0] != 'O') {
+      key = alt_key_of(seq[0]);
+      if (key == 0) {
+        unget_wch(static_cast<wchar_t>(ch));
+        key = kKeyEsc;
+      }
+      break;
+    }
+    if (escape_sequence_complete(seq)) {
+      key = key_from_escape_sequence(seq);
+      break;
+    }
+    if (seq.size() > 16) break;
+  }
+  wtimeout(in, -1);
+  if (seq == "O" || seq == "[") key = alt_key_of(seq[0]);  // Esc then O (Alt+O) or a lone [
+  return key;
+}
+
+[[noreturn]] void input_ended() {
+  terminal_shutdown();
+  std::fputs("Varnholt: the keyboard input has ended.\n", stderr);
+  std::exit(1);
+}
+
+}  // namespace
+
+void key_push_back(int key) {
+  if (key != 0) g_pushed.push_back(key);
+}
+
+int read_key() {
+  if (!g_pushed.empty()) {
+    const int key = g_pushed.front();
+    g_pushed.pop_front();
+    return key;
+  }
+  if (!curses_state().active) return kKeyEsc;
+  screen_flush();
+  WINDOW* in = curses_state().input;
+  for (;;) {
+    wint_t ch = 0;
+    errno = 0;
+    const int r = wget_wch(in, &ch);
+    if (r == ERR) {
+      if (errno == EINTR) continue;
+      input_ended();
+    }
+    int key = 0;
+    if (r == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) continue;
+      auto it = g_extra_codes.find(static_cast<int>(ch));
+      key = it != g_extra_codes.end() ? it->second : key_from_curses(static_cast<int>(ch));
+    } else if (ch == kKeyEsc) {
+      key = after_escape();
+    } else {
+      key = key_from_char(static_cast<char32_t>(ch));
+    }
+    if (key != 0) return key;
+  }
+}
+
+namespace detail {
+
+void keys_setup() {
+  g_extra_codes.clear();
+  g_pushed.clear();
+  g_next_private = kFirstPrivateCode;
+  for (const std::string& seq : sequences_to_register()) register_sequence(seq);
+}
+
+}  // namespace detail
+}  // namespace platform

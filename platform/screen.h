@@ -1,0 +1,37 @@
+// The screen as a whole: bringing the terminal up to date, the text cursor, the bare
+// screen beneath all windows (where the menu message line on row 24 lives), and reading
+// back what a cell shows.
+//
+// Drawing is collected and sent to the terminal by screen_flush. read_key and the message
+// box flush before they wait; code that is about to work for a while without reading a key
+// (pack, reindex) calls screen_flush itself so that its "please wait" text is seen.
+// Without a terminal (terminal_init not called) all of these do nothing.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Sends everything drawn since the last flush to the terminal and puts the cursor where the
+// program placed it (shown or hidden).
+void screen_flush();
+
+// The whole-screen clear: window_clear(-1).
+void screen_clear();
+
+// Writes text on the bare screen at screen (row, col) in `attr`, beneath every window;
+// text reaching column 80 goes on at column 0 of the next row.
+void screen_write(int row, int col, std::string_view text, int attr);
+
+// Shows the text cursor at screen (row, col) / hides it. A hidden cursor keeps its place:
+// terminal_shutdown leaves the terminal's cursor there.
+void screen_set_cursor(int row, int col);
+void screen_hide_cursor();
+bool screen_cursor(int* row, int* col);  // where it is; returns whether it is shown
+
+// What the screen shows at (row, col) once flushed, with all windows composed: the code
+// page 437 byte of its character (-1 if the character has none) and its attribute byte.
+// Returns false without a terminal or outside the terminal.
+bool screen_read_cell(int row, int col, int* byte, int* attr);
+
+}  // namespace platform

@@ -1,0 +1,202 @@
+#include "platform/terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/colours.h"
+#include "platform/curses_colour.h"
+#include "platform/curses_internal.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+
+// term.h defines many short macros (lines, columns, ...), so it comes last and only here.
+#include <ncursesw/term.h>
+
+namespace platform {
+namespace detail {
+void keys_setup();  // keys.cpp: keypad sequences curses does not know
+}
+
+namespace {
+
+using detail::curses_state;
+
+constexpr int kEscDelayMs = 25;
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+
+FILE* g_tputs_out = nullptr;
+int put_out(int c) { return std::fputc(c, g_tputs_out); }
+
+// After endwin: the terminal's cursor where the program left it, and visible.
+void leave_cursor(FILE* out) {
+  const detail::CursesState& s = curses_state();
+  g_tputs_out = out;
+  if (cursor_address && s.cursor_row >= 0 && s.cursor_col >= 0)
+    tputs(tiparm(cursor_address, s.cursor_row, s.cursor_col), 1, put_out);
+  if (cursor_normal) tputs(cursor_normal, 1, put_out);
+  std::fflush(out);
+}
+
+// Shared by every way out; safe to run more than once.
+void restore_terminal() {
+  detail::CursesState& s = curses_state();
+  if (!s.active) return;
+  s.active = false;
+  endwin();
+  leave_cursor(s.out);
+}
+
+void on_fatal_signal(int sig) {
+  restore_terminal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void at_exit_restore() { terminal_shutdown(); }
+
+void install_handlers() {
+  static bool at_exit_installed = false;
+  if (!at_exit_installed) {
+    std::atexit(at_exit_restore);
+    at_exit_installed = true;
+  }
+  for (int sig : kFatalSignals) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+// Stay on the normal screen: curses has just sent the switch to the alternate screen, so
+// switch straight back and drop both strings, so that neither endwin nor a resume after
+// terminal_suspend switches again.
+void stay_on_normal_screen() {
+  if (exit_ca_mode) putp(exit_ca_mode);
+  enter_ca_mode = nullptr;
+  exit_ca_mode = nullptr;
+}
+
+void init_colours() {
+  detail::CursesState& s = curses_state();
+  s.colours = has_colors() && start_color() == OK;
+  if (!s.colours) return;
+  s.pairs = COLOR_PAIRS;
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < 8; ++fg) {
+      const int pair = colour_pair_of(bg << 4 | fg, s.pairs);
+      if (pair > 0 && pair < s.pairs)
+        init_pair(static_cast<short>(pair), static_cast<short>(cga_to_curses_colour(fg)),
+                  static_cast<short>(cga_to_curses_colour(bg)));
+    }
+}
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+int terminal_init() { return terminal_init_on(stdout, stdin, nullptr); }
+
+int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
+  detail::CursesState& s = curses_state();
+  if (s.active) return 0;
+  std::setlocale(LC_ALL, "");
+  SCREEN* screen = newterm(term_type, out, in);
+  if (!screen) return kErrNoTerminal;
+  set_term(screen);
+  s.screen = screen;
+  s.out = out;
+  s.utf8 = locale_is_utf8();
+  stay_on_normal_screen();
+  init_colours();
+  raw();
+  noecho();
+  nonl();
+  set_escdelay(kEscDelayMs);
+  s.input = newpad(1, 1);
+  keypad(s.input, TRUE);
+  meta(s.input, TRUE);
+  s.active = true;
+  s.cursor_row = 0;
+  s.cursor_col = 0;
+  s.show_cursor = false;
+  s.curs_set_state = -1;
+  detail::keys_setup();
+  detail::set_window_background(stdscr, kColourScreen);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  install_handlers();
+  screen_flush();
+  return 0;
+}
+
+void terminal_shutdown() {
+  detail::CursesState& s = curses_state();
+  if (!s.active) return;
+  screen_flush();
+  detail::windows_forget_all();
+  if (s.input) delwin(s.input);
+  s.input = nullptr;
+  restore_terminal();
+  if (s.screen) delscreen(s.screen);
+  s.screen = nullptr;
+}
+
+bool terminal_active() { return curses_state().active; }
+
+void terminal_suspend() {
+  detail::CursesState& s = curses_state();
+  if (!s.active) return;
+  screen_flush();
+  def_prog_mode();
+  endwin();
+  leave_cursor(s.out);
+}
+
+void terminal_resume() {
+  detail::CursesState& s = curses_state();
+  if (!s.active) return;
+  reset_prog_mode();
+  s.curs_set_state = -1;
+  clearok(curscr, TRUE);  // what was written meanwhile is not known to curses: repaint all
+  screen_flush();
+}
+
+bool terminal_size_fits(int rows, int cols) {
+  return rows >= kScreenRows && cols >= kScreenCols;
+}
+
+bool terminal_size_ok(int* rows, int* cols) {
+  int r = 0, c = 0;
+  if (curses_state().active) {
+    r = LINES;
+    c = COLS;
+  } else {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+      r = ws.ws_row;
+      c = ws.ws_col;
+    }
+  }
+  if (rows) *rows = r;
+  if (cols) *cols = c;
+  return terminal_size_fits(r, c);
+}
+
+std::string terminal_size_message(int rows, int cols) {
+  return "Varnholt needs a terminal of at least 80 columns by 25 rows; this one is " +
+         std::to_string(cols) + " by " + std::to_string(rows) + ".";
+}
+
+}  // namespace platform
