@@ -1,0 +1,67 @@
+#include "dbase/numeric.h"
+
+#include <gtest/gtest.h>
+
+namespace dbase {
+namespace {
+
+struct FormatCase {
+  double value;
+  int width, decimals;
+  const char* text;
+};
+
+TEST(NumberText, FormatsRoundsAndOverflows) {
+  const FormatCase cases[] = {
+      {0.125, 8, 2, "    0.12"},   // an exact half goes to the even digit
+      {0.375, 8, 2, "    0.38"},
+      {2.675, 8, 2, "    2.68"},   // decimal halves count as halves, though not exact in binary
+      {1.005, 8, 2, "    1.00"},
+      {0.015, 8, 2, "    0.02"},
+      {17.5, 8, 2, "   17.50"},
+      {-1.5, 8, 2, "   -1.50"},
+      {-0.001, 8, 2, "    0.00"},  // never "-0.00"
+      {0.0, 8, 2, "    0.00"},
+      {99999.99, 8, 2, "99999.99"},
+      {-9999.99, 8, 2, "-9999.99"},
+      {100000.0, 8, 2, "********"},
+      {-99999.99, 8, 2, "********"},
+      {7, 2, 0, " 7"},
+      {100, 2, 0, "**"},
+      {2.5, 1, 0, "2"},
+      {3.5, 1, 0, "4"},
+      {-3, 1, 0, "*"},
+      {20, 5, 2, "20.00"},
+      {5, 5, 2, " 5.00"},
+  };
+  for (const FormatCase& c : cases)
+    EXPECT_EQ(format_number(c.value, c.width, c.decimals), c.text) << c.value << " in " << c.width << "." << c.decimals;
+}
+
+TEST(NumberText, ParsesBlankSignsAndJunk) {
+  const std::pair<const char*, double> cases[] = {
+      {"   12.50", 12.5}, {"", 0},        {"        ", 0},  {"-  1.5", -1.5}, {"  -42", -42},
+      {"**", 0},        {" 1.2.3", 1.2}, {"abc", 0},       {"7", 7},         {"  0.10", 0.1},
+      {"+3", 3},        {".5", 0.5},
+  };
+  for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(parse_number(text), value) << '"' << text << '"';
+}
+
+TEST(DayNumbers, KnownDatesAndRoundTrip) {
+  EXPECT_EQ(date_to_day("20000101"), 2451545);
+  EXPECT_EQ(date_to_day("19000101"), 2415021);
+  EXPECT_EQ(date_to_day("20260201"), 2461073);
+  EXPECT_EQ(date_to_day("        "), 0);
+  EXPECT_EQ(date_to_day("20230229"), 0);  // not a date
+  EXPECT_EQ(date_to_day("2024022"), 0);
+  EXPECT_EQ(day_to_date(2451545), "20000101");
+  EXPECT_EQ(day_to_date(0), "        ");
+  for (long day = date_to_day("18991225"); day < date_to_day("21010105"); day += 17)
+    ASSERT_EQ(date_to_day(day_to_date(day)), day);
+  EXPECT_TRUE(is_valid_date("20240229"));
+  EXPECT_FALSE(is_valid_date("21000229"));
+  EXPECT_FALSE(is_valid_date("20241301"));
+}
+
+}  // namespace
+}  // namespace dbase

@@ -1,0 +1,71 @@
+// A small table with one field of each kind the ledger uses, made fresh in a scratch folder,
+// and an error handler that records what the library reported.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbase/dbase.h"
+#include "tests/dbase/scratch_dir.h"
+
+namespace testing_support {
+
+struct Reported {
+  int code;
+  std::vector<std::string> extra;
+};
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbase::set_error_handler([this](int code, const std::vector<std::string>& extra) {
+      reported.push_back({code, extra});
+    });
+  }
+  void TearDown() override {
+    dbase::close_all();
+    dbase::set_error_handler(nullptr);
+  }
+
+  // ITEMS.DBF: REF C6, BOOK N2, DATE D8, AMOUNT N8.2, NOTE C15.
+  void make_items_table() {
+    ASSERT_EQ(dbase::Table::create("ITEMS.DBF", {{"REF", 'C', 6, 0},
+                                                  {"BOOK", 'N', 2, 0},
+                                                  {"DATE", 'D', 8, 0},
+                                                  {"AMOUNT", 'N', 8, 2},
+                                                  {"NOTE", 'C', 15, 0}}),
+              0);
+  }
+  void open_items() {
+    table = dbase::open_table("items");
+    ASSERT_GE(table, 0);
+    ref = dbase::field_by_name("REF");
+    book = dbase::field_by_name("book");
+    date = dbase::field_by_name("DATE");
+    amount = dbase::field_by_name("AMOUNT");
+    note = dbase::field_by_name("NOTE");
+  }
+  void add(const std::string& r, long b, const std::string& d, double a, const std::string& n = "") {
+    dbase::go_record(0);
+    dbase::write_field(ref, r);
+    dbase::write_field_integer(book, b);
+    dbase::write_field(date, d);
+    dbase::write_field(amount, a);
+    dbase::write_field(note, n);
+    ASSERT_EQ(dbase::append(), 0);
+  }
+  bool reported_code(int code) const {
+    for (const Reported& r : reported)
+      if (r.code == code) return true;
+    return false;
+  }
+
+  ScratchDir dir;
+  std::vector<Reported> reported;
+  int table = -1;
+  dbase::FieldHandle ref, book, date, amount, note;
+};
+
+}  // namespace testing_support
