@@ -65,12 +65,25 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
   auto block = std::make_unique<Block>();
   const long got = file->read_at(std::uint64_t(n) * ndx::kBlockSize, block->bytes, ndx::kBlockSize);
   if (got != static_cast<long>(ndx::kBlockSize)) return kErrRead;
-  if (ndx::BlockLayout::count(block->bytes) > header.max_keys) return kErrIndexFile;
+  if (!block_is_sound(block->bytes)) return kErrIndexFile;
   if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
   *out = block->bytes;
   cache[n] = std::move(block);
   ++cached;
   return 0;
+}
+
+bool Index::Impl::block_is_sound(const std::uint8_t* b) const {
+  const int count = layout.count(b);
+  if (count > header.max_keys) return false;
+  if (layout.is_leaf(b)) {
+    for (int i = 0; i < count; ++i)
+      if (layout.child(b, i) != 0 || layout.recno(b, i) == 0) return false;
+    return true;
+  }
+  for (int i = 0; i <= count; ++i)
+    if (layout.child(b, i) == 0 || layout.child(b, i) >= header.blocks) return false;
+  return true;
 }
 
 int Index::Impl::store(std::uint32_t n, const std::uint8_t* bytes) {

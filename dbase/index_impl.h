@@ -71,7 +71,9 @@ struct Index::Impl {
   // The deepest a tree of this many blocks can be when every branch has two children.
   int max_depth() const;
 
-  // Loads block n (checked: in range, fully readable, count <= M). Returns 0 or an error code
+  // A leaf's entries have record numbers and no children; a branch's children are in range.
+  bool block_is_sound(const std::uint8_t* b) const;
+  // Loads block n (checked: in range, fully readable, count <= M, sound). Returns 0 or an error code
   // (not reported); *out stays valid until the cache is trimmed or cleared.
   int load(std::uint32_t n, const std::uint8_t** out) const;
   // Writes block n through to the file and into the cache. 0 or an error code.
