@@ -9,7 +9,7 @@ namespace {
 TermColour indexed(int index) { return {TermColour::Kind::kIndexed, index}; }
 constexpr TermColour kDefault{TermColour::Kind::kDefault, 0};
 
-TEST(CgaColours, CursesAndCgaOrdersAreInverse) {
+TEST(HarnessCgaColours, CursesAndCgaOrdersAreInverse) {
   // CGA: black blue green cyan red magenta brown grey; curses: black red green yellow blue
   // magenta cyan white.
   const int kCursesForCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -49,13 +49,13 @@ const AttrCase kAttrCases[] = {
     {"rgb background", {indexed(7), {TermColour::Kind::kRgb, 0}}, kUnmappedAttr},
 };
 
-TEST(CgaAttr, ReadsTheByteTheProgramDrew) {
+TEST(HarnessCgaAttr, ReadsTheByteTheProgramDrew) {
   for (const AttrCase& test : kAttrCases) {
     EXPECT_EQ(cga_attr(test.pen), test.attr) << test.what;
   }
 }
 
-TEST(CgaAttr, EveryByteSurvivesTheProgramsMapping) {
+TEST(HarnessCgaAttr, EveryByteSurvivesTheProgramsMapping) {
   // Draw each attribute byte the way the program does (curses colours, bold, blink) and read it
   // back: the harness must give the same byte for all 256.
   for (int attr = 0; attr < 256; ++attr) {

@@ -374,4 +374,28 @@ testing::AssertionResult Terminal::wait_exit(Millis timeout) {
   return testing::AssertionSuccess();
 }
 
+testing::AssertionResult run_to_end(const Launch& launch, int expected_code, std::string* printed,
+                                    Millis timeout) {
+  Terminal term;
+  testing::AssertionResult started = term.start(launch);
+  if (!started) return started;
+  testing::AssertionResult ended = term.wait_exit(timeout);
+  if (!ended) return ended;
+  if (printed != nullptr) {
+    printed->clear();
+    for (int row = 0; row < kRows; ++row) {
+      std::string line = term.row_text(row);
+      line.erase(line.find_last_not_of(' ') + 1);
+      *printed += line + "\n";
+    }
+    printed->erase(printed->find_last_not_of('\n') + 1);
+  }
+  if (term.exit_status() != ExitStatus::exited(expected_code)) {
+    return testing::AssertionFailure() << launch.program << " ended with "
+                                       << term.exit_status().describe() << ", not exit code "
+                                       << expected_code << "\n" << term.dump();
+  }
+  return testing::AssertionSuccess();
+}
+
 }  // namespace e2e

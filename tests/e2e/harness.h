@@ -195,4 +195,11 @@ class Terminal {
   SteadyTime last_activity_;
 };
 
+// Runs a program that needs no keys (the setup tool writing a fixture ledger, say) to its end
+// in a terminal of its own. Fails, with its screen, unless it exits with `expected_code` within
+// `timeout`. *printed, when given, receives the text it left on the screen, rows joined by "\n"
+// with trailing blanks cut.
+testing::AssertionResult run_to_end(const Launch& launch, int expected_code = 0,
+                                    std::string* printed = nullptr, Millis timeout = kTimeout);
+
 }  // namespace e2e

@@ -28,7 +28,7 @@ const EndCase kEndings[] = {
     {"abort", {"A"}, ExitStatus::signalled(SIGABRT), ""},
 };
 
-TEST(ProgramEnd, ExitStatusAndWhatWasPrintedAfterCurses) {
+TEST(HarnessProgramEnd, ExitStatusAndWhatWasPrintedAfterCurses) {
   for (const EndCase& ending : kEndings) {
     SCOPED_TRACE(ending.what);
     TempDir dir;
@@ -50,7 +50,7 @@ TEST(ProgramEnd, ExitStatusAndWhatWasPrintedAfterCurses) {
   }
 }
 
-TEST(ProgramEnd, KilledProgramReportsTheSignal) {
+TEST(HarnessProgramEnd, KilledProgramReportsTheSignal) {
   TempDir dir;
   Terminal term;
   ASSERT_TRUE(term.start(Launch(probe_path()).in(dir.path())));
@@ -61,7 +61,7 @@ TEST(ProgramEnd, KilledProgramReportsTheSignal) {
   EXPECT_EQ(term.exit_status().describe(), "killed by signal 9 (Killed)");
 }
 
-TEST(ProgramEnd, WaitsAndKeysAfterTheEndFailAtOnce) {
+TEST(HarnessProgramEnd, WaitsAndKeysAfterTheEndFailAtOnce) {
   TempDir dir;
   Terminal term;
   ASSERT_TRUE(term.start(Launch(probe_path()).in(dir.path())));
@@ -77,7 +77,7 @@ TEST(ProgramEnd, WaitsAndKeysAfterTheEndFailAtOnce) {
   EXPECT_TRUE(term.wait_stable());
 }
 
-TEST(ProgramEnd, StillRunningProgramFailsTheExitWait) {
+TEST(HarnessProgramEnd, StillRunningProgramFailsTheExitWait) {
   TempDir dir;
   Terminal term;
   ASSERT_TRUE(term.start(Launch(probe_path()).in(dir.path())));
@@ -87,7 +87,7 @@ TEST(ProgramEnd, StillRunningProgramFailsTheExitWait) {
   EXPECT_TRUE(term.running());
 }
 
-TEST(ProgramStart, MissingProgramOrSecondStartIsRefused) {
+TEST(HarnessStart, MissingProgramOrSecondStartIsRefused) {
   TempDir dir;
   Terminal missing;
   testing::AssertionResult started = missing.start(Launch(dir.file("no-such-program")));
@@ -99,7 +99,7 @@ TEST(ProgramStart, MissingProgramOrSecondStartIsRefused) {
   EXPECT_FALSE(twice.start(Launch(probe_path()).in(dir.path())));
 }
 
-TEST(ProgramStart, RunsInTheWorkingFolderWithTheFixtureAndEnvironment) {
+TEST(HarnessStart, RunsInTheWorkingFolderWithTheFixtureAndEnvironment) {
   TempDir source;
   ASSERT_EQ(source.write_file("probe.txt", "first line of the fixture\nsecond\n"), 0);
   TempDir dir;
@@ -122,7 +122,7 @@ const ClockCase kClocks[] = {
     {"running", FakeClock::kRunning, true},
 };
 
-TEST(FakeTime, FrameShowsTheFakedDateAndTheClockFreezesOrRuns) {
+TEST(HarnessFakeTime, FrameShowsTheFakedDateAndTheClockFreezesOrRuns) {
   for (const ClockCase& clock : kClocks) {
     SCOPED_TRACE(clock.what);
     TempDir dir;
@@ -135,6 +135,9 @@ TEST(FakeTime, FrameShowsTheFakedDateAndTheClockFreezesOrRuns) {
     ASSERT_TRUE(term.press("T"));
     ASSERT_TRUE(term.wait_text_at(kStatusRow, 0, "clock 01/02/26 09:"));
     std::string later = term.text(kStatusRow, 15, 8);
+    // curses times a lone Esc by the monotonic clock, which stays real under either mode.
+    ASSERT_TRUE(term.press("Esc"));
+    ASSERT_TRUE(term.wait_text_at(10, 0, "key #2: Esc"));
     if (clock.moves) {
       EXPECT_GT(later, "09:05:03") << "1.2 s have passed";
       EXPECT_LT(later, "09:10:00");
@@ -144,7 +147,36 @@ TEST(FakeTime, FrameShowsTheFakedDateAndTheClockFreezesOrRuns) {
   }
 }
 
-TEST(TempDirTest, IsRemovedWithEverythingInIt) {
+TEST(HarnessStart, PlainProgramWithArgumentsScrollsIntoTheScrollback) {
+  TempDir dir;
+  Terminal term;
+  ASSERT_TRUE(term.start(Launch("/bin/sh").in(dir.path()).with_args(
+      {"-c", "i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done; exit 4"})));
+  ASSERT_TRUE(term.wait_exit());
+  EXPECT_EQ(term.exit_status(), ExitStatus::exited(4));
+  // 30 lines and the cursor's empty line need 31 rows: the first 6 went off the top.
+  ASSERT_EQ(term.scrollback().size(), 6u) << term.dump();
+  EXPECT_EQ(term.scrollback()[0].substr(0, 7), "line 1 ");
+  EXPECT_EQ(term.scrollback()[5].substr(0, 7), "line 6 ");
+  EXPECT_EQ(term.text(0, 0, 7), "line 7 ");
+  EXPECT_EQ(term.text(23, 0, 8), "line 30 ");
+  EXPECT_EQ(term.cursor().row, 24);
+  EXPECT_NE(term.output().find("line 30\r\n"), std::string::npos);
+}
+
+TEST(HarnessRunToEnd, ChecksTheExitCodeAndGivesWhatWasPrinted) {
+  TempDir dir;
+  std::string printed;
+  Launch tool = Launch("/bin/sh").in(dir.path()).with_args({"-c", "echo made; pwd; exit 2"});
+  ASSERT_TRUE(run_to_end(tool, 2, &printed));
+  EXPECT_EQ(printed, "made\n" + dir.path());
+  testing::AssertionResult wrong = run_to_end(tool, 0);
+  ASSERT_FALSE(wrong);
+  EXPECT_NE(std::string(wrong.message()).find("ended with exit code 2, not exit code 0"),
+            std::string::npos) << wrong.message();
+}
+
+TEST(HarnessTempDir, IsRemovedWithEverythingInIt) {
   std::string path;
   {
     TempDir dir;
@@ -159,7 +191,7 @@ TEST(TempDirTest, IsRemovedWithEverythingInIt) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(TempDirTest, CopiesFilesAndFolders) {
+TEST(HarnessTempDir, CopiesFilesAndFolders) {
   TempDir source;
   ASSERT_EQ(source.write_file("CASHB1.DBF", "one"), 0);
   ASSERT_EQ(source.write_file("NAM1.NDX", "two"), 0);

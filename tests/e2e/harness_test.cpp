@@ -11,7 +11,7 @@ namespace {
 constexpr int kKeyRow = 10;     // where the probe names the last key
 constexpr int kStatusRow = 12;  // where the probe shows a command's result
 
-class ProbeTest : public ::testing::Test {
+class HarnessProbe : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(term_.start(Launch(probe_path()).in(dir_.path())));
@@ -45,7 +45,7 @@ const CellCase kFrameCells[] = {
     {24, 0, "Q quit", 0x07},
 };
 
-TEST_F(ProbeTest, FrameCellsReadBackWithTheirAttributeBytes) {
+TEST_F(HarnessProbe, FrameCellsReadBackWithTheirAttributeBytes) {
   ASSERT_TRUE(term_.wait_stable());
   for (const CellCase& cell : kFrameCells) {
     SCOPED_TRACE(testing::Message() << "row " << cell.row << ", column " << cell.col);
@@ -57,7 +57,7 @@ TEST_F(ProbeTest, FrameCellsReadBackWithTheirAttributeBytes) {
   }
 }
 
-TEST_F(ProbeTest, BoxCharactersAreUnicodeCodePoints) {
+TEST_F(HarnessProbe, BoxCharactersAreUnicodeCodePoints) {
   ASSERT_TRUE(term_.wait_stable());
   EXPECT_EQ(term_.code_point(1, 0), U'\u2554');  // ╔
   EXPECT_EQ(term_.code_point(1, 1), U'\u2550');  // ═
@@ -72,7 +72,7 @@ TEST_F(ProbeTest, BoxCharactersAreUnicodeCodePoints) {
   }() + "╝");
 }
 
-TEST_F(ProbeTest, InnerAreaIsWindowColourApartFromTheSamples) {
+TEST_F(HarnessProbe, InnerAreaIsWindowColourApartFromTheSamples) {
   ASSERT_TRUE(term_.wait_stable());
   int other = 0;
   for (int row = 2; row <= 6; ++row) {
@@ -83,7 +83,7 @@ TEST_F(ProbeTest, InnerAreaIsWindowColourApartFromTheSamples) {
   EXPECT_FALSE(term_.pen(3, 2).reverse);
 }
 
-TEST_F(ProbeTest, FindCountsColumnsInCellsNotBytes) {
+TEST_F(HarnessProbe, FindCountsColumnsInCellsNotBytes) {
   int row = -1, col = -1;
   ASSERT_TRUE(term_.find("═ Probe ═", &row, &col));
   EXPECT_EQ(row, 1);
@@ -118,7 +118,7 @@ const KeyCase kKeysAsCursesSees[] = {
     {"F5", "KEY_F(5) 269"},
 };
 
-TEST_F(ProbeTest, KeysArriveAsCursesDecodesThem) {
+TEST_F(HarnessProbe, KeysArriveAsCursesDecodesThem) {
   int count = 0;
   for (const KeyCase& key : kKeysAsCursesSees) {
     SCOPED_TRACE(key.key);
@@ -128,14 +128,14 @@ TEST_F(ProbeTest, KeysArriveAsCursesDecodesThem) {
   }
 }
 
-TEST_F(ProbeTest, TypedTextArrivesInOrder) {
+TEST_F(HarnessProbe, TypedTextArrivesInOrder) {
   ASSERT_TRUE(term_.type("xyz"));
   ASSERT_TRUE(term_.wait_text_at(kKeyRow, 0, "key #3: char U+007A 'z'"));
   ASSERT_TRUE(term_.press_keys({"a", "Down", "b"}));
   ASSERT_TRUE(term_.wait_text_at(kKeyRow, 0, "key #6: char U+0062 'b'"));
 }
 
-TEST_F(ProbeTest, UnknownKeyNameFailsWithoutSending) {
+TEST_F(HarnessProbe, UnknownKeyNameFailsWithoutSending) {
   testing::AssertionResult sent = term_.press("Ctrl+Enter");
   EXPECT_FALSE(sent);
   EXPECT_NE(std::string(sent.message()).find("unknown key name \"Ctrl+Enter\""), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(ProbeTest, UnknownKeyNameFailsWithoutSending) {
   ASSERT_TRUE(term_.wait_text_at(kKeyRow, 0, "key #1: char U+0071 'q'"));
 }
 
-TEST_F(ProbeTest, StableWaitsForABusyProgramAndItsTypedKeys) {
+TEST_F(HarnessProbe, StableWaitsForABusyProgramAndItsTypedKeys) {
   // The probe spins for 600 ms without writing, then draws; the key typed meanwhile is read
   // after that. Quiet output alone would count as still long before either.
   ASSERT_TRUE(term_.press("B"));
@@ -153,7 +153,7 @@ TEST_F(ProbeTest, StableWaitsForABusyProgramAndItsTypedKeys) {
   EXPECT_EQ(term_.text(kKeyRow, 0, 23), "key #2: char U+007A 'z'");
 }
 
-TEST_F(ProbeTest, CursorPositionAndVisibility) {
+TEST_F(HarnessProbe, CursorPositionAndVisibility) {
   ASSERT_TRUE(term_.wait_stable());
   Cursor at = term_.cursor();
   EXPECT_EQ(at.row, 20);
@@ -165,12 +165,12 @@ TEST_F(ProbeTest, CursorPositionAndVisibility) {
   ASSERT_TRUE(term_.wait_until([&] { return term_.cursor().visible; }, "the cursor to show"));
 }
 
-TEST_F(ProbeTest, TerminalAnswersACursorPositionQuery) {
+TEST_F(HarnessProbe, TerminalAnswersACursorPositionQuery) {
   ASSERT_TRUE(term_.press("D"));
   ASSERT_TRUE(term_.wait_text_at(kStatusRow, 0, "cursor report: 21;6"));
 }
 
-TEST_F(ProbeTest, WaitGoneSeesTextReplaced) {
+TEST_F(HarnessProbe, WaitGoneSeesTextReplaced) {
   ASSERT_TRUE(term_.press("B"));
   ASSERT_TRUE(term_.wait_text("busy done"));
   ASSERT_TRUE(term_.press("D"));
@@ -178,7 +178,7 @@ TEST_F(ProbeTest, WaitGoneSeesTextReplaced) {
   EXPECT_TRUE(term_.find("cursor report"));
 }
 
-TEST_F(ProbeTest, FailedWaitShowsTheScreen) {
+TEST_F(HarnessProbe, FailedWaitShowsTheScreen) {
   testing::AssertionResult waited = term_.wait_text_at(5, 2, "file: something", Millis(300));
   ASSERT_FALSE(waited);
   std::string message = waited.message();
@@ -191,7 +191,7 @@ TEST_F(ProbeTest, FailedWaitShowsTheScreen) {
   EXPECT_NE(message.find("=0F"), std::string::npos) << message;
 }
 
-TEST_F(ProbeTest, StableWaitFailsOnAProgramThatNeverSettles) {
+TEST_F(HarnessProbe, StableWaitFailsOnAProgramThatNeverSettles) {
   ASSERT_TRUE(term_.press("W"));  // spins for ever
   testing::AssertionResult waited = term_.wait_stable(kQuiet, Millis(1000));
   ASSERT_FALSE(waited);

@@ -86,7 +86,7 @@ const KeyCase kKeyCases[] = {
     {"Alt+Enter", "\x1b\r", "\x1b\r"},
 };
 
-TEST(KeyBytes, MatchXtermInBothCursorModes) {
+TEST(HarnessKeys, MatchXtermInBothCursorModes) {
   Emulator normal;
   Emulator application;
   application.feed("\x1b[?1h\x1b=");
@@ -97,7 +97,7 @@ TEST(KeyBytes, MatchXtermInBothCursorModes) {
   }
 }
 
-TEST(KeyBytes, CursorModeFollowsWhatTheProgramWrites) {
+TEST(HarnessKeys, CursorModeFollowsWhatTheProgramWrites) {
   Emulator emulator;
   EXPECT_EQ(emulator.bytes_for("Up"), "\x1b[A");
   emulator.feed("\x1b[?1h");
@@ -106,7 +106,7 @@ TEST(KeyBytes, CursorModeFollowsWhatTheProgramWrites) {
   EXPECT_EQ(emulator.bytes_for("Up"), "\x1b[A");
 }
 
-TEST(KeyBytes, UnknownNamesAreRefused) {
+TEST(HarnessKeys, UnknownNamesAreRefused) {
   const char* kUnknown[] = {"",       "F0",         "F13",    "Hyper+x", "Ctrl+Enter",
                             "Shift+Esc", "Ctrl+é",  "Ctrl+1", "Fx",      "Enterr"};
   for (const char* name : kUnknown) {

@@ -21,7 +21,11 @@ int negative_errno(const std::error_code& error) {
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/varnholt-e2e-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  // The canonical form, so that it compares equal to what getcwd() gives the program.
+  std::error_code error;
+  fs::path canonical = fs::canonical(pattern, error);
+  path_ = error ? pattern : canonical.string();
 }
 
 TempDir::~TempDir() {
