@@ -109,6 +109,7 @@ int use_table(TableId id) {
   const TableDef& def = tables()[static_cast<int>(id)];
   if (*def.number >= 0) {
     dbase::select_table(*def.number);
+    for (const IndexDef& index : def.indexes) *index.number = dbase::open_index(index.name);
     return *def.number;
   }
   const int previous = dbase::selected_table();

@@ -35,8 +35,11 @@ enum class TableId { kOptions, kCashbook, kNames };
 // selected table.
 void open_ledger();
 
-// Selects the table for an action, opening it (with its indexes and fields) if it failed to
-// open at start-up. Returns its table number, or -1 after the failure has been reported.
+// Selects the table for an action and opens its indexes again: a table that failed to open
+// at start-up is opened now (with its fields), and an index that failed is tried again, each
+// failure reported once more. Indexes that are open change nothing, so the table's order
+// stays. Returns the table number, or -1 after the failure has been reported (the selected
+// table is then unchanged).
 int use_table(TableId table);
 
 // Closes every table (the handles become -1).

@@ -1,0 +1,60 @@
+#include "core/error_box.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dbase/error.h"
+#include "platform/colours.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+#include "platform/window.h"
+
+namespace core {
+namespace {
+
+constexpr int kColumn = 10;
+
+void no_error_window() {
+  platform::terminal_shutdown();
+  static const char kText[] = "\nError Number: 980, No Error Window";
+  if (write(STDOUT_FILENO, kText, sizeof kText - 1) < 0) std::fputs(kText, stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void show_error_box(int code, const std::vector<std::string>& extra) {
+  if (!platform::terminal_active()) {
+    for (const std::string& line : dbase::error_lines(code, extra)) std::fprintf(stderr, "%s\n", line.c_str());
+    return;
+  }
+  const int previous = platform::window_current();
+  const int box = platform::window_define(0, 0, 24, 79);
+  if (box < 0) no_error_window();
+  platform::window_colour(platform::kColourWindow);
+  platform::window_activate(box);
+  char head[32];
+  std::snprintf(head, sizeof head, "Error Number:%7d", code);
+  platform::window_write(1, kColumn, head);
+  int row = 3;
+  const char* text = dbase::error_text(code);
+  if (*text) platform::window_write(row++, kColumn, text);
+  for (const std::string& line : extra) platform::window_write(row++, kColumn, line);
+  static const char kPress[] = "Press a key ...";
+  platform::window_write(row + 1, kColumn, kPress);
+  platform::window_set_cursor(row + 1, kColumn + static_cast<int>(sizeof kPress) - 1);
+  platform::read_key();
+  platform::window_set_cursor(-1, -1);
+  if (dbase::is_fatal_error(code)) return;  // the library ends the program
+  platform::window_close(box);
+  if (previous >= 0) platform::window_select(previous);
+}
+
+void install_error_box() {
+  dbase::set_error_handler(show_error_box);
+  dbase::set_fatal_hook(platform::terminal_shutdown);
+}
+
+}  // namespace core

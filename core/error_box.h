@@ -1,0 +1,19 @@
+// The whole-screen error box through which the table library reports every failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Shows the box for code with its extra lines and waits for a key, then takes it down and
+// shows again what it covered. Without an active terminal the lines go to standard error.
+// When the box cannot be made, "\nError Number: 980, No Error Window" goes to the console
+// and the program ends with status 1.
+void show_error_box(int code, const std::vector<std::string>& extra);
+
+// Installs show_error_box as the table library's error handler, and the terminal's
+// restoration as what happens before a fatal error ends the program.
+void install_error_box();
+
+}  // namespace core

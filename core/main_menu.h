@@ -1,0 +1,20 @@
+// The program's spine: start-up, the main menu that dispatches every action, and the end.
+#pragma once
+
+namespace core {
+
+// Runs the whole program on the ledger in the current directory and returns its exit status:
+// 0 after Quit (which ends the program itself), Esc or Ctrl-C; 1 when the terminal is too
+// small or cannot be used (the ledger is not touched then).
+int run_program();
+
+// Shows the main menu and runs the chosen actions until the user leaves it with Esc or
+// Ctrl-C (Quit ends the program from inside). Each action returns to a freshly built menu.
+void run_main_menu();
+
+// The main-menu backdrop (rows 1-23, columns 1-78 in the window colour). open_backdrop closes
+// any backdrop left open first, so at most one is ever open; the reports menu uses the same.
+int open_backdrop();
+void close_backdrop();
+
+}  // namespace core
