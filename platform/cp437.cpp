@@ -46,10 +46,10 @@ char32_t cp437_to_unicode(unsigned char byte) { return kCp437[byte]; }
 int unicode_to_cp437(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<int>(ch);
   if (ch < 0x20) return -1;
-  // Entry 0 holds a blank for display, so it can never match a non-ASCII character here.
-  for (int b = 0x01; b < 0x100; ++b)
-    if (b < 0x20 || b >= 0x7F)
-      if (kCp437[b] == ch) return b;
+  // The glyphs of the control bytes are not searched: a typed character never turns into a
+  // control key.
+  for (int b = 0x7F; b < 0x100; ++b)
+    if (kCp437[b] == ch) return b;
   return -1;
 }
 

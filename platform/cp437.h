@@ -14,7 +14,8 @@ namespace platform {
 char32_t cp437_to_unicode(unsigned char byte);
 
 // The code page 437 byte for a Unicode character, or -1 when the code page has none.
-// Printable ASCII maps to itself; U+0000 and control characters map to -1.
+// Printable ASCII maps to itself; control characters and the glyphs of control bytes
+// (U+263A and the like) map to -1.
 int unicode_to_cp437(char32_t ch);
 
 // The VT100 alternate-character-set letter that stands in for a code page 437 line, corner,
