@@ -2,6 +2,7 @@
 // the full consistency walk behind check() and entries().
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dbase/index_impl.h"
 
@@ -30,6 +31,27 @@ std::size_t share(std::size_t total, std::size_t parts, std::size_t i) {
   return total / parts + (i < total % parts ? 1 : 0);
 }
 
+// Sorts by (prefix, recno): least significant 16-bit digit first, each pass stable, skipping
+// digits that every item shares. For a million items this is a few times faster than a
+// comparison sort.
+void radix_sort(std::vector<SortItem>& items) {
+  std::vector<SortItem> other(items.size());
+  std::vector<std::uint32_t> counts(1 << 16);
+  const auto digit = [](const SortItem& it, int d) -> std::uint32_t {
+    const std::uint64_t word = d < 2 ? it.recno : it.prefix;
+    return static_cast<std::uint32_t>(word >> (16 * (d < 2 ? d : d - 2))) & 0xffff;
+  };
+  for (int d = 0; d < 6; ++d) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const SortItem& it : items) ++counts[digit(it, d)];
+    if (counts[digit(items.front(), d)] == items.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : counts) sum += std::exchange(c, sum);
+    for (const SortItem& it : items) other[counts[digit(it, d)]++] = it;
+    items.swap(other);
+  }
+}
+
 }  // namespace
 
 int Index::rebuild(std::vector<Entry> entries) {
@@ -53,11 +75,29 @@ int Index::rebuild(std::vector<Entry> entries) {
     }
     return a.recno < b.recno;
   };
-  std::sort(order.begin(), order.end(), less);
+  if (long_text || order.size() < 4096)
+    std::sort(order.begin(), order.end(), less);
+  else
+    radix_sort(order);
   // The same entry twice would be one entry anyway.
   order.erase(std::unique(order.begin(), order.end(),
                           [&](const SortItem& a, const SortItem& b) { return !less(a, b) && !less(b, a); }),
               order.end());
+
+  // The key of a sorted item. Keys of up to 8 bytes come back from the prefix itself, which
+  // spares a random access into entries for each of them.
+  char key_buf[8];
+  const auto key_of = [&](const SortItem& item) -> std::string_view {
+    if (long_text) return entries[item.index].key;
+    std::uint64_t bits = item.prefix;
+    if (m.numeric()) {
+      bits = (bits >> 63) ? bits & ~(1ULL << 63) : ~bits;  // number_order undone
+      for (int i = 0; i < 8; ++i) key_buf[i] = static_cast<char>(bits >> (8 * i));
+    } else {
+      for (int i = 0; i < 8; ++i) key_buf[i] = static_cast<char>(bits >> (8 * (7 - i)));
+    }
+    return {key_buf, klen};
+  };
 
   // Level sizes, leaves first: every branch gets at least two children.
   const std::size_t cap = static_cast<std::size_t>(m.capacity);
@@ -76,7 +116,7 @@ int Index::rebuild(std::vector<Entry> entries) {
     std::uint8_t* b = block_at(next_block);
     const std::size_t n = share(order.size(), levels[0], j);
     for (std::size_t i = 0; i < n; ++i)
-      m.layout.set_entry(b, static_cast<int>(i), 0, order[at + i].recno, entries[order[at + i].index].key);
+      m.layout.set_entry(b, static_cast<int>(i), 0, order[at + i].recno, key_of(order[at + i]));
     ndx::BlockLayout::set_count(b, static_cast<int>(n));
     nodes.emplace_back(static_cast<std::uint32_t>(next_block++), n ? at + n - 1 : 0);
     at += n;
@@ -89,7 +129,7 @@ int Index::rebuild(std::vector<Entry> entries) {
       const std::size_t n = share(nodes.size(), levels[level], j);  // children, >= 2
       for (std::size_t i = 0; i + 1 < n; ++i)
         m.layout.set_entry(b, static_cast<int>(i), nodes[child + i].first, 0,
-                           entries[order[nodes[child + i].second].index].key);
+                           key_of(order[nodes[child + i].second]));
       m.layout.set_last_pointer(b, static_cast<int>(n - 1), nodes[child + n - 1].first);
       ndx::BlockLayout::set_count(b, static_cast<int>(n - 1));
       parents.emplace_back(static_cast<std::uint32_t>(next_block++), nodes[child + n - 1].second);

@@ -70,6 +70,24 @@ TEST_F(IndexRebuild, SortsEntriesGivenInAnyOrder) {
   }
 }
 
+TEST_F(IndexRebuild, ShortTextKeysInAnyOrder) {
+  const dbase::RecordLayout text = one_field_layout('C', 6);
+  const std::string path = dir_.file("SHORT.NDX");
+  ASSERT_EQ(Index::create(path, "KEYF", text), 0);
+  auto index = Index::open(path, text);
+  ASSERT_NE(index, nullptr);
+  for (std::size_t n : {10u, 20000u}) {  // below and above the size where the sort changes
+    std::vector<Index::Entry> entries;
+    for (std::uint32_t r = 1; r <= n; ++r) {
+      std::string k(6, ' ');
+      for (int i = 0; i < 3; ++i) k[i] = static_cast<char>(rng_() % 4 == 0 ? 0xf0 + rng_() % 16 : 'A' + rng_() % 3);
+      entries.push_back({k, static_cast<std::uint32_t>(rng_() % 70000 + 1)});
+    }
+    ASSERT_EQ(index->rebuild(entries), 0);
+    expect_same_order(*index, Model(entries.begin(), entries.end(), EntryLess{false}));
+  }
+}
+
 TEST_F(IndexRebuild, TextKeysLongerThanTheSortPrefix) {
   const dbase::RecordLayout text = one_field_layout('C', 20);
   const std::string path = dir_.file("TXT.NDX");
