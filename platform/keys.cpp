@@ -21,7 +21,9 @@ std::deque<int> g_pushed;
 // Curses codes of sequences registered by keys_setup (some are terminfo's extended keys,
 // some our own), with their DOS keys.
 std::map<int, int> g_extra_codes;
-constexpr int kFirstPrivateCode = KEY_MAX + 1;
+// Codes of our own start well above curses' codes for terminfo's extended keys, which it
+// numbers upwards from KEY_MAX + 1; curses keeps key codes in 16 bits.
+constexpr int kFirstPrivateCode = 0x2000;
 
 // Every escape sequence of a modified cursor, editing or function key in the forms xterm
 // sends, so that curses decodes them as one key (and Esc alone can still be told apart).

@@ -79,8 +79,8 @@ void install_handlers() {
 // Stay on the normal screen: curses has just sent the switch to the alternate screen, so
 // switch straight back and drop both strings, so that neither endwin nor a resume after
 // terminal_suspend switches again.
-void stay_on_normal_screen() {
-  if (exit_ca_mode) putp(exit_ca_mode);
+void stay_on_normal_screen(SCREEN* screen) {
+  if (exit_ca_mode) putp_sp(screen, exit_ca_mode);  // behind the switch, in curses' buffer
   enter_ca_mode = nullptr;
   exit_ca_mode = nullptr;
 }
@@ -118,7 +118,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   s.screen = screen;
   s.out = out;
   s.utf8 = locale_is_utf8();
-  stay_on_normal_screen();
+  stay_on_normal_screen(screen);
   init_colours();
   raw();
   noecho();

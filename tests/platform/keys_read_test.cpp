@@ -1,0 +1,73 @@
+// read_key on a headless terminal: bytes typed into the pipe come out as DOS key codes.
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "platform/keys.h"
+
+namespace platform {
+namespace {
+
+using ReadKey = testing::HeadlessTerminal;
+
+TEST_F(ReadKey, WhatTheTerminalSendsBecomesDosKeys) {
+  struct Case {
+    const char* bytes;
+    int key;
+  };
+  const Case cases[] = {
+      {"a", 'a'},                  {"Q", 'Q'},                 {"\r", kKeyEnter},
+      {"\t", kKeyTab},             {"\x7f", kKeyBackspace},    {"\x08", kKeyBackspace},
+      {"\x03", kKeyCtrlC},         {"\x13", kKeyCtrlS},        {"\x11", kKeyCtrlQ},
+      {"\x1a", kKeyCtrlZ},         {"\033OA", kKeyUp},         {"\033[A", kKeyUp},
+      {"\033OB", kKeyDown},        {"\033[D", kKeyLeft},       {"\033OC", kKeyRight},
+      {"\033OH", kKeyHome},        {"\033[H", kKeyHome},       {"\033[1~", kKeyHome},
+      {"\033OF", kKeyEnd},         {"\033[4~", kKeyEnd},       {"\033[5~", kKeyPgUp},
+      {"\033[6~", kKeyPgDn},       {"\033[2~", kKeyIns},       {"\033[3~", kKeyDel},
+      {"\033[1;5H", kKeyCtrlHome}, {"\033[1;5F", kKeyCtrlEnd}, {"\033[Z", kKeyShiftTab},
+      {"\033OP", kKeyF1},          {"\033[21~", kKeyF10},      {"\033[1;2P", kKeyShiftF1},
+      {"\033x", kKeyAltX},         {"\033X", kKeyAltX},        {"\033a", kKeyAltA},
+      {"\033c", kKeyAltC},         {"\033z", kKeyAltZ},        {"\0332", 0x7900},
+      {"\302\243", 0x9C},          {"\303\251", 0x82},
+  };
+  for (const Case& c : cases) {
+    type(c.bytes);
+    EXPECT_EQ(read_key(), c.key) << "bytes of key " << std::hex << c.key;
+  }
+}
+
+TEST_F(ReadKey, EscAloneIsEscAtOnce) {
+  type("\033");
+  EXPECT_EQ(read_key(), kKeyEsc);
+  type("\033");
+  EXPECT_EQ(read_key(), kKeyEsc);
+  type("b");  // typed later, it is a key of its own
+  EXPECT_EQ(read_key(), 'b');
+}
+
+TEST_F(ReadKey, KeysInARowAndUnknownSequences) {
+  type("ab\033[Bc\033[99~d\033\033[A");
+  const std::vector<int> expected = {'a', 'b', kKeyDown, 'c', 'd', kKeyEsc, kKeyUp};
+  for (int key : expected) EXPECT_EQ(read_key(), key);
+  // A character the code page lacks is no key: the next one comes instead.
+  type("\342\202\254z");  // euro sign, then z
+  EXPECT_EQ(read_key(), 'z');
+}
+
+TEST_F(ReadKey, PushedBackKeysComeFirstInOrder) {
+  type("t");
+  key_push_back(kKeyEsc);
+  key_push_back(-2);  // any code, even one no key has
+  key_push_back(0);   // 0 is no key and is not pushed
+  EXPECT_EQ(read_key(), kKeyEsc);
+  EXPECT_EQ(read_key(), -2);
+  EXPECT_EQ(read_key(), 't');
+}
+
+TEST(ReadKeyWithoutTerminal, AnswersEscSoThatLoopsEnd) {
+  ASSERT_FALSE(terminal_active());
+  EXPECT_EQ(read_key(), kKeyEsc);
+}
+
+}  // namespace
+}  // namespace platform
