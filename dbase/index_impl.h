@@ -1,6 +1,6 @@
 // The inside of an open index: its file, header, block cache and cursor. Internal; shared by
-// index.cpp (open, create, keys), index_tree.cpp (descent, cursor, insert, remove) and
-// index_build.cpp (rebuild, check, entries).
+// index.cpp (open, create, keys, cache), index_tree.cpp (descent, cursor), index_modify.cpp
+// (insert, remove), index_build.cpp (rebuild) and index_check.cpp (check, entries).
 //
 // Invariants kept by every operation that writes:
 //  - every leaf is at the same depth; a leaf other than the root is never empty;
@@ -108,7 +108,8 @@ struct Index::Impl {
   Branch decode_branch(const std::uint8_t* b) const;
   void encode_branch(const Branch& br, std::uint8_t* out) const;
 
-  // index_build.cpp
+  // index_build.cpp, index_check.cpp
+  int replace_file(const std::vector<std::uint8_t>& image, const ndx::Header& h);
   struct Walk;
   long walk(std::vector<Entry>* out, std::string* why) const;
 };
