@@ -81,6 +81,13 @@ void ensure_window(Menu& menu, const WindowRect& rect, const RunContext& ctx) {
   if (menu.has_title) window_title(0, -1, menu.title, menu.title_attr);
 }
 
+// Rows and columns the menu's window takes for its border (0 or 1).
+int inset_of(const Menu& menu) {
+  const int height = menu.rect.bottom - menu.rect.top + 1;
+  const int inner = window_inner_height(menu.window);
+  return inner >= 0 && inner < height ? 1 : 0;
+}
+
 // Where the hot key's letter stands in the text, or -1.
 int hot_position(const MenuEntry& e) {
   for (std::size_t i = 0; i < e.text.size(); ++i)
@@ -103,7 +110,7 @@ void draw_entries(Menu& menu, bool pulldown) {
   if (menu.horizontal) {
     window_write_attr(0, 0, blanks, menu.window_attr);
     const std::vector<int> cols = bar_columns(menu);
-    const int inset = menu.has_border ? 1 : 0;
+    const int inset = inset_of(menu);
     for (int i = 0; i < static_cast<int>(menu.entries.size()); ++i)
       draw_entry(menu, i, 0, cols[i] - menu.rect.left - inset, pulldown);
     return;
@@ -152,8 +159,9 @@ int open_submenu(int parent, int entry, int sub, const RunContext& ctx) {
   const int longest = longest_text(*s);
   if (p->horizontal) {
     sc.rect = pulldown_below(p->rect.top, bar_columns(*p)[entry], n, longest);
+    s->state.set_current(0);  // a bar's pull-down opens on its first entry
   } else {
-    const int row = p->rect.top + (p->has_border ? 1 : 0) + entry - p->state.top();
+    const int row = p->rect.top + inset_of(*p) + entry - p->state.top();
     sc.rect = pulldown_beside(p->rect, row, n, longest);
   }
   const int result = run_menu(sub, sc);

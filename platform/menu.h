@@ -34,7 +34,9 @@
 //     entry's index (a plain menu: the caller rebuilds it) or goes on (pull-down style);
 //     on an entry with neither returns its index.
 // The window stays on the screen and current when menu_run returns; an action runs with the
-// menu's window current, and may close it (menu_run then returns at once).
+// menu's window current, and may close it (menu_run then returns at once). A menu keeps its
+// highlight from one run to the next (menu_set_current moves it), except that a pull-down
+// opened from a bar always opens on its first entry.
 //
 // Vertical layout (menu_layout_vertical): the window's corner is at (row, col); its inner
 // width is the longest entry + 2 and its inner height the number of entries (as many as fit

@@ -76,13 +76,21 @@ void install_handlers() {
   }
 }
 
-// Stay on the normal screen: curses has just sent the switch to the alternate screen, so
-// switch straight back and drop both strings, so that neither endwin nor a resume after
-// terminal_suspend switches again.
-void stay_on_normal_screen(SCREEN* screen) {
-  if (exit_ca_mode) putp_sp(screen, exit_ca_mode);  // behind the switch, in curses' buffer
-  enter_ca_mode = nullptr;
-  exit_ca_mode = nullptr;
+// The program stays on the terminal's normal screen, so that what it leaves there at the end
+// stays. Curses switches to the alternate screen when it starts and when it resumes after
+// endwin (the terminal description's smcup, which the library keeps out of our reach), so
+// each time we send what curses has queued, the switch included, switch straight back with
+// rmcup, and have the next flush repaint everything. endwin's own rmcup then finds the
+// normal screen in place and changes nothing that stays: the cursor is placed afterwards.
+std::string g_leave_alternate;
+
+void back_to_normal_screen(FILE* out) {
+  if (g_leave_alternate.empty()) return;
+  doupdate();
+  g_tputs_out = out;
+  tputs(g_leave_alternate.c_str(), 1, put_out);
+  std::fflush(out);
+  clearok(curscr, TRUE);
 }
 
 void init_colours() {
@@ -118,7 +126,12 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   s.screen = screen;
   s.out = out;
   s.utf8 = locale_is_utf8();
-  stay_on_normal_screen(screen);
+  const char* rmcup = tigetstr("rmcup");
+  const char* smcup = tigetstr("smcup");
+  const bool switches = smcup && smcup != reinterpret_cast<char*>(-1) && *smcup && rmcup &&
+                        rmcup != reinterpret_cast<char*>(-1);
+  g_leave_alternate = switches ? rmcup : "";
+  back_to_normal_screen(out);
   init_colours();
   raw();
   noecho();
@@ -169,6 +182,7 @@ void terminal_resume() {
   if (!s.active) return;
   reset_prog_mode();
   s.curs_set_state = -1;
+  back_to_normal_screen(s.out);
   clearok(curscr, TRUE);  // what was written meanwhile is not known to curses: repaint all
   screen_flush();
 }
