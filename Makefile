@@ -26,7 +26,8 @@ test: build
 bench: build
 	@scripts/run-bench $(BUILD)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps --fuzz
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DVARNHOLT_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz-targets
 	@scripts/run-fuzz build-fuzz
