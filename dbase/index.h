@@ -59,7 +59,9 @@ class Index {
   // The key of a record buffer (deletion flag byte first). Returns 0 or < 0 (reported).
   int make_key(const char* record, std::string& key) const;
   // Encodes a seek value: a number (numeric and date keys), or a text (character keys:
-  // cut at key_length(); a shorter text seeks as a prefix).
+  // cut at key_length(); a shorter text seeks as a prefix). A number for a character key is
+  // its text right-aligned in key_length() characters; a text for a date key reads as
+  // CCYYMMDD, for a numeric key as a number.
   std::string key_from_number(double value) const;
   std::string key_from_text(std::string_view text) const;
   // < 0, 0, > 0 as a orders before, with, after b; b may be a shorter (prefix) text key.
@@ -72,18 +74,22 @@ class Index {
   // Positions on the first entry whose key is not less than key (for a prefix text key: whose
   // first key.size() bytes are not less) and, among entries equal to key, whose record number
   // is not less than recno. Returns its record number, or 0 when every entry is smaller.
+  // A prefix is ordered by its text alone, so recno is ignored with one.
   long seek(std::string_view key, std::uint32_t recno = 0);
   // True while the cursor stands on an entry with that record number.
   bool positioned_on(std::uint32_t recno) const;
 
-  // Adds one entry in its place (O(log n), splitting blocks as needed). 0 or < 0.
+  // Adds one entry in its place (O(log n), splitting blocks as needed). 0 or < 0: a key not
+  // key_length() long is 360, the same (key, recno) twice is 340.
   int insert(std::string_view key, std::uint32_t recno);
   // Removes that exact entry. 0, or < 0 if it is not there (reported as 335) or on error.
   int remove(std::string_view key, std::uint32_t recno);
 
   // Replaces the whole tree with entries (any order; sorted here) written bottom-up into a
   // new file beside the old one, made durable and renamed into place. On failure the old
-  // file is left as it was. 0 or < 0.
+  // file is left as it was. 0 or < 0. The same (key, recno) twice becomes one entry; a key
+  // not key_length() long or a record number 0 is refused (300). The rename is the point of
+  // no return: if only making it durable fails (160), the new index is in place and open.
   int rebuild(std::vector<Entry> entries);
 
   // Walks the whole tree and checks every block: counts, pointers in range, order of keys

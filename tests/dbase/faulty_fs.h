@@ -66,9 +66,12 @@ class FaultyFileSystem final : public dbase::FileSystem {
     last_fault_ = 0;
   }
 
-  // True when this call (of kind op, on path) is to fail; counts it either way.
-  bool should_fail(Op op, const std::string& path) {
-    if (!filter_.empty() && path.find(filter_) == std::string::npos) return false;
+  // True when this call (of kind op, on path and, for a rename, other_path) is to fail;
+  // counts it either way.
+  bool should_fail(Op op, const std::string& path, const std::string& other_path = {}) {
+    if (!filter_.empty() && path.find(filter_) == std::string::npos &&
+        other_path.find(filter_) == std::string::npos)
+      return false;
     ++counts_[index_of(op)];
     if (!(rule_.ops & op)) return false;
     ++rule_.seen;
@@ -90,7 +93,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
     return wrap(base().create(path), path);
   }
   int rename(const std::string& from, const std::string& to) override {
-    if (should_fail(kRename, from) || should_fail(kRename, to)) return -1;
+    if (should_fail(kRename, from, to)) return -1;
     return base().rename(from, to);
   }
   int remove(const std::string& path) override {

@@ -220,5 +220,37 @@ TEST_F(IndexRebuild, WriteFailuresOfSingleEntriesAreReported) {
   EXPECT_EQ(log.last_code(), dbase::kErrRead);
 }
 
+// The wrapper the fault loops rely on: it fails exactly the calls asked for, and counts.
+TEST(FaultyFileSystemSelf, FailsTheChosenCallsAndCountsThemAll) {
+  ScratchDir dir;
+  FaultyFileSystem fs;
+  ScopedFileSystem use(fs);
+  auto file = dbase::file_system().create(dir.file("A.DAT"));
+  ASSERT_NE(file, nullptr);
+  fs.fail_nth(FaultyFileSystem::kWrite, 2);
+  EXPECT_EQ(file->write_at(0, "a", 1), 0);
+  EXPECT_LT(file->write_at(1, "b", 1), 0);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(file->write_at(2, "c", 1), 0);  // only the second
+  EXPECT_EQ(fs.last_fault(), FaultyFileSystem::kWrite);
+  fs.fail_from(FaultyFileSystem::kSync | FaultyFileSystem::kRename, 2);
+  EXPECT_EQ(file->sync(), 0);
+  EXPECT_LT(dbase::file_system().rename(dir.file("A.DAT"), dir.file("B.DAT")), 0);
+  EXPECT_LT(file->sync(), 0);  // and every one after
+  EXPECT_EQ(fs.calls(FaultyFileSystem::kWrite), 3);
+  EXPECT_EQ(fs.calls(FaultyFileSystem::kSync), 2);
+  EXPECT_EQ(fs.calls(FaultyFileSystem::kRename), 1);
+  EXPECT_EQ(fs.faults_injected(), 3);
+  EXPECT_EQ(read_bytes(dir.file("A.DAT")), std::string("a\0c", 3));  // the failed write wrote nothing
+  fs.disarm();
+  fs.set_filter("B.DAT");  // calls on other paths pass uncounted
+  fs.reset_counts();
+  fs.fail_from(FaultyFileSystem::kAll, 1);
+  EXPECT_EQ(file->write_at(3, "d", 1), 0);
+  EXPECT_LT(dbase::file_system().rename(dir.file("A.DAT"), dir.file("B.DAT")), 0);
+  EXPECT_EQ(fs.calls(FaultyFileSystem::kWrite), 0);
+  EXPECT_EQ(fs.calls(FaultyFileSystem::kRename), 1);
+}
+
 }  // namespace
 }  // namespace varnholt_test
