@@ -1,7 +1,9 @@
 // Key expressions: every function and operator on a fixed record, and every parse error code.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "dbase/error.h"
@@ -241,6 +243,36 @@ TEST_F(Expressions, ParseErrors) {
       {"STR(AMOUNT 2)", dbase::kErrExprComma},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_error(c.source), c.code) << c.source;
+}
+
+// A numeric field reads exactly as parse_number reads its text, whatever the text.
+TEST(ExpressionNumbers, FieldsReadAsParseNumberReadsThem) {
+  std::mt19937 rng(5);
+  const std::string alphabet = "0123456789      ..--+*aE\0";
+  std::vector<std::string> texts = {"", " ", "-0.00", "  -  1.50", "+5", ".5", "5.", "1.2.3",
+                                    "12a", "***", "123456789012345", "1234567890123456",
+                                    "0.000000000000001", "99999999999999999999.5", "  0.1",
+                                    std::string("\0\0 42", 5)};
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    const int n = 1 + static_cast<int>(rng() % 20);
+    for (int j = 0; j < n; ++j) t += rng() % 3 ? alphabet[rng() % 10] : alphabet[rng() % alphabet.size()];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    dbase::RecordLayout layout;
+    layout.fields.push_back({"N", 'N', 1, static_cast<int>(std::max<std::size_t>(t.size(), 1)), 0});
+    layout.record_length = 1 + layout.fields[0].width;
+    std::string record = " " + t + (t.empty() ? " " : "");
+    int error = 0;
+    auto e = Expression::parse("N", layout, &error);
+    ASSERT_NE(e, nullptr);
+    Value v;
+    ASSERT_EQ(e->evaluate(record.data(), v, &error), 0);
+    const double want = dbase::parse_number(record.substr(1));
+    EXPECT_TRUE(v.number == want && std::signbit(v.number) == std::signbit(want))
+        << "'" << t << "': " << v.number << " against " << want;
+  }
 }
 
 TEST_F(Expressions, LimitsAreInclusive) {
