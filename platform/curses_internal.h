@@ -49,6 +49,10 @@ void draw_blanks(WINDOW* w, int y, int x, int count, int attr);
 // Sets w's background to a blank in `attr` (what erase and clear fill with).
 void set_window_background(WINDOW* w, int attr);
 
+// Writes along one screen row onto the bare screen and into every shown window there, so
+// that the text shows whatever covers it.
+void draw_through_windows(int row, int col, std::string_view bytes, int attr);
+
 // Hooks from terminal start-up and shutdown into the window registry.
 void windows_forget_all();
 

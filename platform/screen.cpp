@@ -34,7 +34,7 @@ void screen_write(int row, int col, std::string_view text, int attr) {
   col %= kScreenCols;
   while (!text.empty() && row < kScreenRows) {
     const std::size_t n = std::min<std::size_t>(text.size(), kScreenCols - col);
-    detail::draw_bytes(stdscr, row, col, text.substr(0, n), attr);
+    detail::draw_through_windows(row, col, text.substr(0, n), attr);
     text.remove_prefix(n);
     ++row;
     col = 0;

@@ -1,6 +1,5 @@
-// The screen as a whole: bringing the terminal up to date, the text cursor, the bare
-// screen beneath all windows (where the menu message line on row 24 lives), and reading
-// back what a cell shows.
+// The screen as a whole: bringing the terminal up to date, the text cursor, writing at
+// screen positions (the menu message line on row 24), and reading back what a cell shows.
 //
 // Drawing is collected and sent to the terminal by screen_flush. read_key and the message
 // box flush before they wait; code that is about to work for a while without reading a key
@@ -19,8 +18,9 @@ void screen_flush();
 // The whole-screen clear: window_clear(-1).
 void screen_clear();
 
-// Writes text on the bare screen at screen (row, col) in `attr`, beneath every window;
-// text reaching column 80 goes on at column 0 of the next row.
+// Writes text at screen (row, col) in `attr`, over whatever covers those cells: onto the
+// bare screen and into every window shown there (so a window taken down later still leaves
+// the text beneath it). Text reaching column 80 goes on at column 0 of the next row.
 void screen_write(int row, int col, std::string_view text, int attr);
 
 // Shows the text cursor at screen (row, col) / hides it. A hidden cursor keeps its place:

@@ -352,6 +352,21 @@ int window_count() { return static_cast<int>(g_windows.size()); }
 
 namespace detail {
 
+void draw_through_windows(int row, int col, std::string_view text, int attr) {
+  if (!curses_state().active) return;
+  draw_bytes(stdscr, row, col, text, attr);
+  const int len = static_cast<int>(text.size());
+  for (auto& [h, win] : g_windows) {
+    if (!win.shown || !win.win) continue;
+    // The window's curses window starts at screen (top, left) = outer corner - (y0, x0).
+    const int top = win.outer.top - win.y0, left = win.outer.left - win.x0;
+    const int y = row - top;
+    if (y < 0 || y >= getmaxy(win.win) || col + len <= left || col >= left + getmaxx(win.win))
+      continue;
+    draw_bytes(win.win, y, col - left, text, attr);  // clipped to the window by draw_bytes
+  }
+}
+
 void windows_forget_all() {
   for (auto& [h, win] : g_windows) destroy_curses_window(win);
   g_windows.clear();

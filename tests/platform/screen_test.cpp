@@ -153,6 +153,24 @@ TEST_F(Screen, WholeScreenClearBlanksShownWindowsThatStayCurrent) {
   EXPECT_TRUE(run_has_attr(2, 0, 80, kColourScreen));
 }
 
+TEST_F(Screen, ScreenWritesShowOverWindows) {
+  const int backdrop = window_define(1, 1, 23, 78);
+  window_activate(backdrop);
+  const int box = window_define(20, 10, 24, 40);
+  window_border(kBorderSingle, kColourBorder);
+  window_activate(box);
+  screen_write(24, 0, "message over the box's bottom edge", kColourMessageLine);
+  screen_write(22, 75, "wrapping", kColourMessageLine);
+  EXPECT_EQ(text_at(24, 0, 34), "message over the box's bottom edge");
+  EXPECT_TRUE(run_has_attr(24, 0, 34, kColourMessageLine));
+  EXPECT_EQ(text_at(22, 75, 5), "wrapp");  // over the backdrop's right edge and beyond
+  EXPECT_EQ(text_at(23, 0, 3), "ing");
+  EXPECT_EQ(byte_at(24, 40), 0xD9);        // the rest of the box is untouched
+  window_close(box);
+  EXPECT_EQ(text_at(24, 0, 12), "message over");  // still there beneath
+  EXPECT_EQ(window_current(), backdrop);
+}
+
 TEST_F(Screen, ClearFromARowDown) {
   const int w = standard_frame(" x ");
   for (int r = 0; r < 5; ++r) window_write(r, 0, "row");
