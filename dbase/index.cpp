@@ -105,12 +105,14 @@ int Index::Impl::store_header() {
   return file->write_at(0, block, ndx::kBlockSize) == 0 ? 0 : kErrWrite;
 }
 
-int Index::Impl::allocate(std::uint32_t* n) {
+int Index::Impl::append_block(const std::uint8_t* bytes, std::uint32_t* n) {
   if (header.blocks >= ndx::kMaxBlocks) return kErrIndexFile;
   *n = header.blocks++;
-  const int r = store_header();
-  if (r != 0) --header.blocks;
-  return r;
+  if (const int r = store(*n, bytes); r != 0) {
+    --header.blocks;
+    return r;
+  }
+  return store_header();
 }
 
 int Index::Impl::compare_keys(std::string_view a, std::string_view b) const {

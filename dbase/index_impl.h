@@ -79,8 +79,9 @@ struct Index::Impl {
   // Writes block n through to the file and into the cache. 0 or an error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
   int store_header();
-  // Takes the next block at the end of the file (the header is written at once).
-  int allocate(std::uint32_t* n);
+  // Writes bytes as a new block at the end of the file, then the header that counts it (a
+  // failure between the two leaves a block the file does not yet count). *n is its number.
+  int append_block(const std::uint8_t* bytes, std::uint32_t* n);
 
   bool numeric() const { return header.key_type == 1; }
   // Orders a key from the file against a target key (a shorter character target compares as a

@@ -45,11 +45,10 @@ void split_branch(const Branch& all, int m, Branch& left, std::string& up, Branc
 int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t right, bool at_end) {
   std::uint8_t out[ndx::kBlockSize];
   if (level < 0) {  // the root split: a new root over the two halves
-    std::uint32_t root;
-    if (const int r = allocate(&root); r != 0) return r;
     Branch br{{std::move(sep)}, {header.root, right}};
     encode_branch(br, out);
-    if (const int r = store(root, out); r != 0) return r;
+    std::uint32_t root;
+    if (const int r = append_block(out, &root); r != 0) return r;
     header.root = root;
     return store_header();
   }
@@ -69,10 +68,9 @@ int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t ri
   Branch left, upper;
   std::string up;
   split_branch(br, m, left, up, upper);
-  std::uint32_t nb;
-  if (const int r = allocate(&nb); r != 0) return r;
   encode_branch(upper, out);
-  if (const int r = store(nb, out); r != 0) return r;
+  std::uint32_t nb;
+  if (const int r = append_block(out, &nb); r != 0) return r;
   encode_branch(left, out);
   if (const int r = store(path_[level].block, out); r != 0) return r;
   return insert_into_parent(level - 1, std::move(up), nb, at_end && j + 1 == k);
@@ -102,11 +100,10 @@ int Index::Impl::insert_entry(std::string_view key, std::uint32_t recno) {
   }
   const bool at_end = i == count;
   const int left_n = at_end ? total - 1 : total / 2;
-  std::uint32_t nb;
-  if (const int r = allocate(&nb); r != 0) return r;
   std::memcpy(layout.entry(out, 0), layout.entry(wide, left_n), (total - left_n) * rec);
   layout.set_count(out, total - left_n);
-  if (const int r = store(nb, out); r != 0) return r;
+  std::uint32_t nb;
+  if (const int r = append_block(out, &nb); r != 0) return r;
   std::memset(out, 0, sizeof out);
   std::memcpy(layout.entry(out, 0), layout.entry(wide, 0), left_n * rec);
   layout.set_count(out, left_n);
@@ -144,8 +141,7 @@ int Index::Impl::join_lonely(int level, Branch& lonely) {
   }
   const int gl = g > 0 ? g - 1 : 0;  // the parent's key between the left and the right block
   const std::uint32_t left_block = parent.children[gl], right_block = parent.children[gl + 1];
-  const std::uint32_t other = g > 0 ? left_block : right_block;
-  if (const int r = load(other, &b); r != 0) return r;
+  if (const int r = load(g > 0 ? left_block : right_block, &b); r != 0) return r;
   Branch neighbour = decode_branch(b);
   if (layout.is_leaf(b)) return kErrIndexFile;  // leaves and branches side by side
   Branch& left = g > 0 ? neighbour : lonely;
@@ -154,25 +150,31 @@ int Index::Impl::join_lonely(int level, Branch& lonely) {
   all.keys.push_back(parent.keys[gl]);
   all.keys.insert(all.keys.end(), right.keys.begin(), right.keys.end());
   all.children.insert(all.children.end(), right.children.begin(), right.children.end());
+  // Writes go in an order that keeps the file a valid tree after each one: a failure part
+  // way loses entries from the tree (a rebuild brings them back) but never breaks its order.
   std::uint8_t out[ndx::kBlockSize];
   const int k = static_cast<int>(all.keys.size());
-  if (k <= capacity) {
-    encode_branch(all, out);
-    if (const int r = store(left_block, out); r != 0) return r;
+  if (k <= capacity) {  // the parent lets go of the right block first, then the left grows
     parent.keys.erase(parent.keys.begin() + gl);
     parent.children.erase(parent.children.begin() + gl + 1);
-    return repair_branch(level - 1, parent);
+    if (const int r = repair_branch(level - 1, parent); r != 0) return r;
+    encode_branch(all, out);
+    return store(left_block, out);
   }
+  // The neighbour gives up what the lonely block takes: it shrinks first, then the parent's
+  // key between them moves, then the lonely block grows.
   Branch l, r;
   std::string up;
   split_branch(all, k / 2, l, up, r);
-  encode_branch(r, out);
-  if (const int e = store(right_block, out); e != 0) return e;
-  encode_branch(l, out);
-  if (const int e = store(left_block, out); e != 0) return e;
+  const std::uint32_t giver = g > 0 ? left_block : right_block;
+  const std::uint32_t taker = g > 0 ? right_block : left_block;
+  encode_branch(g > 0 ? l : r, out);
+  if (const int e = store(giver, out); e != 0) return e;
   parent.keys[gl] = std::move(up);
   encode_branch(parent, out);
-  return store(path_[level - 1].block, out);
+  if (const int e = store(path_[level - 1].block, out); e != 0) return e;
+  encode_branch(g > 0 ? r : l, out);
+  return store(taker, out);
 }
 
 int Index::Impl::remove_entry(std::string_view key, std::uint32_t recno) {

@@ -1,0 +1,124 @@
+// Inserts and removes whose nth write fails, for n = 1, 2, ... until the call succeeds: the
+// file must stay a valid tree after every failure, at most short of entries (which a rebuild
+// restores), both in the open index and when opened again.
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "tests/dbase/faulty_fs.h"
+#include "tests/dbase/index_test_support.h"
+
+namespace varnholt_test {
+namespace {
+
+using dbase::Index;
+
+class IndexWriteFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbase::set_index_keys_per_block_for_tests(3);
+    layout_ = one_field_layout('N', 8, 2);
+    path_ = dir_.file("WF.NDX");
+    ASSERT_EQ(Index::create(path_, "KEYF", layout_), 0);
+    model_ = Model(EntryLess{true});
+  }
+  void TearDown() override { dbase::set_index_keys_per_block_for_tests(0); }
+
+  std::string key(int v) { return key_maker_->key_from_number(v); }
+
+  // The entries of the index are a subset of allowed, in order and consistent.
+  void expect_valid_subset(Index& index, const Model& allowed) {
+    std::string why;
+    ASSERT_GE(index.check(&why), 0) << why;
+    std::vector<Index::Entry> all;
+    ASSERT_EQ(index.entries(all), 0);
+    for (const auto& e : all) ASSERT_TRUE(allowed.count(e)) << "recno " << e.recno;
+  }
+
+  // Runs op (an insert or remove that takes the model from before to after) with its nth
+  // write or sync failing, for every n until it succeeds.
+  void fault_loop(const std::function<int(Index&)>& op, const Model& before, const Model& after) {
+    const std::string bytes = read_bytes(path_);
+    Model either = before;
+    either.insert(after.begin(), after.end());
+    for (long n = 1; n < 100; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      write_bytes(path_, bytes);
+      ErrorLog log;
+      FaultyFileSystem fs;
+      ScopedFileSystem use(fs);
+      auto index = Index::open(path_, layout_);
+      ASSERT_NE(index, nullptr);
+      fs.fail_nth(FaultyFileSystem::kWrite | FaultyFileSystem::kSync, n);
+      const int r = op(*index);
+      if (fs.faults_injected() == 0) {
+        ASSERT_EQ(r, 0);
+        expect_same_order(*index, after);
+        return;
+      }
+      EXPECT_LT(r, 0);
+      EXPECT_EQ(log.last_code(), dbase::kErrWrite);
+      fs.disarm();
+      ASSERT_NO_FATAL_FAILURE(expect_valid_subset(*index, either));
+      auto reopened = Index::open(path_, layout_);
+      ASSERT_NE(reopened, nullptr);
+      ASSERT_NO_FATAL_FAILURE(expect_valid_subset(*reopened, either));
+      ++failures_;
+    }
+    FAIL() << "the operation never got through";
+  }
+
+  ScratchDir dir_;
+  dbase::RecordLayout layout_;
+  std::string path_;
+  std::unique_ptr<Index> key_maker_;
+  Model model_{EntryLess{true}};
+  std::mt19937 rng_{31};
+  long failures_ = 0;
+};
+
+TEST_F(IndexWriteFaults, InsertsThatSplitBlocks) {
+  key_maker_ = Index::open(path_, layout_);
+  for (std::uint32_t r = 1; r <= 150; ++r) {
+    Index::Entry e{key(static_cast<int>(rng_() % 60)), r};
+    ASSERT_EQ(key_maker_->insert(e.key, e.recno), 0);
+    model_.insert(e);
+  }
+  ASSERT_EQ(key_maker_->flush(), 0);
+  for (std::uint32_t r = 1000; r < 1040; ++r) {
+    Index::Entry e{key(static_cast<int>(rng_() % 60)), r};
+    Model after = model_;
+    after.insert(e);
+    ASSERT_NO_FATAL_FAILURE(fault_loop([&](Index& i) { return i.insert(e.key, e.recno); }, model_, after));
+    model_ = after;
+  }
+  EXPECT_GT(failures_, 40);  // more than one write an insert: the splits
+}
+
+TEST_F(IndexWriteFaults, RemovesThatJoinBlocks) {
+  key_maker_ = Index::open(path_, layout_);
+  std::vector<Index::Entry> live;
+  for (std::uint32_t r = 1; r <= 400; ++r) {
+    live.push_back({key(static_cast<int>(rng_() % 90)), r});
+    ASSERT_EQ(key_maker_->insert(live.back().key, r), 0);
+  }
+  std::shuffle(live.begin(), live.end(), rng_);
+  for (int i = 0; i < 250; ++i) {  // a sparse tree, where removes empty leaves and branches
+    ASSERT_EQ(key_maker_->remove(live.back().key, live.back().recno), 0);
+    live.pop_back();
+  }
+  ASSERT_EQ(key_maker_->flush(), 0);
+  model_ = Model(live.begin(), live.end(), EntryLess{true});
+  for (int i = 0; i < 120; ++i) {
+    const Index::Entry e = live.back();
+    live.pop_back();
+    Model after = model_;
+    after.erase(e);
+    ASSERT_NO_FATAL_FAILURE(fault_loop([&](Index& ix) { return ix.remove(e.key, e.recno); }, model_, after));
+    model_ = after;
+  }
+  EXPECT_GT(failures_, 120);  // more than one write a remove: the joins
+}
+
+}  // namespace
+}  // namespace varnholt_test
