@@ -35,13 +35,16 @@ void terminal_shutdown();
 bool terminal_active();
 
 // Hands the terminal back to plain output (for a report written to standard output) and
-// takes it again; terminal_resume repaints the whole screen.
+// takes it again; terminal_resume repaints the whole screen. Keys are read (read_key) only
+// while the terminal is not suspended.
 void terminal_suspend();
 void terminal_resume();
 
 // The screen needs at least 25 rows and 80 columns. Gives the terminal's size in rows and
 // cols (either may be nullptr) and whether it is large enough. Works before terminal_init
-// too (it then asks the terminal on standard output; false if that is no terminal).
+// too (it then asks the terminal on standard output; false if that is no terminal), which is
+// the place to call it: a terminal found too small is then left untouched, and the caller
+// prints terminal_size_message and ends.
 bool terminal_size_ok(int* rows, int* cols);
 bool terminal_size_fits(int rows, int cols);  // the rule alone
 
