@@ -1,6 +1,9 @@
 // Insert and remove: one entry at a time, splitting full blocks on the way up and joining a
-// branch that lost its last key with a neighbour. Blocks are written through at once; a new
-// block is written before the block that points to it.
+// branch that lost its last key with a neighbour. Blocks are written through at once, in an
+// order that leaves a valid tree after every single write: a new block before the header
+// that counts it and the parent that points to it, a block that gives up entries before the
+// one that takes them. A failure part way can lose entries from the tree (the caller reports
+// it; a rebuild restores them) but never breaks its order or its pointers.
 #include <cstring>
 
 #include "dbase/index_impl.h"
