@@ -135,7 +135,9 @@ int Index::Impl::compare_entry(const std::uint8_t* block, int i, std::string_vie
 }
 
 Index::Index() : impl_(std::make_unique<Impl>()) {}
-Index::~Index() = default;
+Index::~Index() {
+  if (impl_) impl_->abandon_temp();
+}
 
 std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& layout) {
   std::unique_ptr<Index> index(new Index());

@@ -91,6 +91,12 @@ class Index {
   // not key_length() long or a record number 0 is refused (300). The rename is the point of
   // no return: if only making it durable fails (160), the new index is in place and open.
   int rebuild(std::vector<Entry> entries);
+  // rebuild() in two steps, so that a caller replacing several files can write all of them
+  // before renaming any: prepare_rebuild writes and syncs the new file beside the old one,
+  // which stays in use; commit_rebuild renames it into place; abandon_rebuild removes it.
+  int prepare_rebuild(std::vector<Entry> entries);
+  int commit_rebuild();
+  void abandon_rebuild();
 
   // Walks the whole tree and checks every block: counts, pointers in range, order of keys
   // across blocks, every leaf at the same depth, no block reached twice. Returns the number

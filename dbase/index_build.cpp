@@ -162,7 +162,8 @@ std::vector<std::uint8_t> build_image(SortedEntries& sorted, const ndx::BlockLay
 
 // Writes image as a new file beside the old one, makes it durable and renames it over the
 // old one, which is untouched until then; the open index then works on the new file.
-int Index::Impl::replace_file(const std::vector<std::uint8_t>& image, const ndx::Header& h) {
+int Index::Impl::write_temp(std::vector<std::uint8_t> image, const ndx::Header& h) {
+  abandon_temp();
   FileSystem& fs = file_system();
   const std::string temp = path + ".tmp";
   if (fs.exists(temp)) fs.remove(temp);
@@ -173,39 +174,71 @@ int Index::Impl::replace_file(const std::vector<std::uint8_t>& image, const ndx:
     if (fresh->write_at(off, image.data() + off, std::min(kWriteChunk, image.size() - off)) != 0)
       code = kErrWrite;
   if (code == 0 && fresh->sync() != 0) code = kErrWrite;
-  if (code == 0 && fs.rename(temp, path) != 0) code = kErrIndexBuild;
   if (code != 0) {
     fresh.reset();
     fs.remove(temp);
     return fail(code);
   }
+  pending_file = std::move(fresh);
+  pending_header = h;
+  pending_image = std::move(image);
+  return 0;
+}
+
+int Index::Impl::commit_temp() {
+  if (!pending_file) return fail(kErrIndexBuild);
+  FileSystem& fs = file_system();
+  if (fs.rename(path + ".tmp", path) != 0) {
+    abandon_temp();
+    return fail(kErrIndexBuild);
+  }
   // The open file now bears the old name; it is the index from here on.
-  file = std::move(fresh);
-  header = h;
+  file = std::move(pending_file);
+  header = pending_header;
   clear_cache();
   cache.resize(std::min<std::size_t>(header.blocks, kCacheLimit));
   for (std::size_t n = 1; n < cache.size(); ++n) {
     cache[n] = std::make_unique<Block>();
-    std::memcpy(cache[n]->bytes, image.data() + n * ndx::kBlockSize, ndx::kBlockSize);
+    std::memcpy(cache[n]->bytes, pending_image.data() + n * ndx::kBlockSize, ndx::kBlockSize);
     ++cached;
   }
+  std::vector<std::uint8_t>().swap(pending_image);
   // Renamed already: a failure here leaves the new index in place, its name perhaps not yet
   // durable (after a crash the old file or the new one, never a mixture).
   if (fs.sync_directory(path) != 0) return fail(kErrWrite);
   return 0;
 }
 
-int Index::rebuild(std::vector<Entry> entries) {
+void Index::Impl::abandon_temp() {
+  if (!pending_file) return;
+  pending_file.reset();
+  std::vector<std::uint8_t>().swap(pending_image);
+  file_system().remove(path + ".tmp");
+}
+
+int Index::prepare_rebuild(std::vector<Entry> entries) {
   Impl& m = *impl_;
-  m.positioned = false;
-  m.path_.clear();
   SortedEntries sorted(entries, m.numeric(), static_cast<std::size_t>(m.header.key_length));
   if (!sorted.sort()) return m.fail(kErrIndexBuild);
   ndx::Header header = m.header;
-  const std::vector<std::uint8_t> image =
+  std::vector<std::uint8_t> image =
       build_image(sorted, m.layout, static_cast<std::size_t>(m.capacity), header);
   if (image.empty()) return m.fail(kErrIndexBuild);
-  return m.replace_file(image, header);
+  return m.write_temp(std::move(image), header);
+}
+
+int Index::commit_rebuild() {
+  Impl& m = *impl_;
+  m.positioned = false;
+  m.path_.clear();
+  return m.commit_temp();
+}
+
+void Index::abandon_rebuild() { impl_->abandon_temp(); }
+
+int Index::rebuild(std::vector<Entry> entries) {
+  const int r = prepare_rebuild(std::move(entries));
+  return r != 0 ? r : commit_rebuild();
 }
 
 }  // namespace dbase

@@ -110,7 +110,13 @@ struct Index::Impl {
   void encode_branch(const Branch& br, std::uint8_t* out) const;
 
   // index_build.cpp, index_check.cpp
-  int replace_file(const std::vector<std::uint8_t>& image, const ndx::Header& h);
+  // A rebuilt file written and synced beside the old one, waiting to be renamed into place.
+  int write_temp(std::vector<std::uint8_t> image, const ndx::Header& h);
+  int commit_temp();
+  void abandon_temp();
+  std::unique_ptr<File> pending_file;
+  ndx::Header pending_header;
+  std::vector<std::uint8_t> pending_image;
   struct Walk;
   long walk(std::vector<Entry>* out, std::string* why) const;
 };

@@ -66,20 +66,27 @@ int Table::pack() {
     report_error(kErrCreate, {"Temporary Working File Create"});
     return -1;
   }
-  const auto fail = [&](int code, const std::string& what) {
+  const auto abandon = [&]() {
     out.reset();
     fs.remove(temp);
-    report_error(code, {what});
+    for (auto& index : indexes_) index->abandon_rebuild();
     return -1;
   };
+  const auto fail = [&](int code, const std::string& what) {
+    report_error(code, {what});
+    return abandon();
+  };
 
-  // Live records, in record-number order, close up from record 1.
+  // Live records, in record-number order, close up from record 1; their keys are taken on
+  // the way with their new record numbers.
   const std::size_t len = layout_.record_length;
   std::vector<char> in(len * kChunkRecords), kept;
   kept.reserve(in.size());
+  std::vector<std::vector<Index::Entry>> keys(indexes_.size());
   std::vector<unsigned char> header = dbf::encode_header(layout_, 0);
   std::uint64_t write_at = header.size();
   long live = 0;
+  std::string key;
   for (long first = 1; first <= count_; first += kChunkRecords) {
     const long n = std::min<long>(kChunkRecords, count_ - first + 1);
     const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
@@ -91,6 +98,10 @@ int Table::pack() {
       if (record[0] != ' ') continue;
       kept.insert(kept.end(), record, record + len);
       ++live;
+      for (std::size_t x = 0; x < indexes_.size(); ++x) {
+        if (indexes_[x]->make_key(record, key) != 0) return abandon();
+        keys[x].push_back({key, static_cast<std::uint32_t>(live)});
+      }
     }
     if (!kept.empty() && out->write_at(write_at, kept.data(), kept.size()) != 0)
       return fail(kErrWrite, file_name_);
@@ -102,10 +113,17 @@ int Table::pack() {
     return fail(kErrWrite, file_name_);
   if (out->sync() != 0) return fail(kErrWrite, file_name_);
   out.reset();
+  // Every new index is written beside its old one before anything is renamed, so a full disk
+  // leaves the table and all its indexes as they were.
+  for (std::size_t x = 0; x < indexes_.size(); ++x)
+    if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
 
-  // From here on the new table replaces the old one.
+  // From here on the new table replaces the old one; then each index follows it.
   if (fs.rename(temp, path_) != 0) return fail(kErrWrite, file_name_);
   fs.sync_directory(path_);
+  int result = 0;
+  for (auto& index : indexes_)
+    if (index->commit_rebuild() != 0) result = -1;
   std::unique_ptr<File> reopened = fs.open(path_);
   if (!reopened) {
     report_error(kErrOpen, {file_name_});
@@ -126,7 +144,7 @@ int Table::pack() {
   recno_ = 0;
   eof_ = true;
   changed_ = bof_ = false;
-  return reindex();
+  return result;
 }
 
 int Table::check_indexes(std::string* why) {
