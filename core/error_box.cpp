@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "dbase/error.h"
 #include "platform/colours.h"
@@ -52,9 +53,28 @@ void show_error_box(int code, const std::vector<std::string>& extra) {
   if (previous >= 0) platform::window_select(previous);
 }
 
+namespace {
+
+char* g_reserve = nullptr;
+
+void out_of_memory() {
+  delete[] g_reserve;  // room for the error box itself
+  g_reserve = nullptr;
+  std::set_new_handler(nullptr);
+  dbase::report_error(dbase::kErrMemory);  // does not return
+}
+
+}  // namespace
+
+void install_memory_handler() {
+  if (!g_reserve) g_reserve = new char[1 << 20];
+  std::set_new_handler(out_of_memory);
+}
+
 void install_error_box() {
   dbase::set_error_handler(show_error_box);
   dbase::set_fatal_hook(platform::terminal_shutdown);
+  install_memory_handler();
 }
 
 }  // namespace core

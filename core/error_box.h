@@ -12,8 +12,13 @@ namespace core {
 // and the program ends with status 1.
 void show_error_box(int code, const std::vector<std::string>& extra);
 
-// Installs show_error_box as the table library's error handler, and the terminal's
-// restoration as what happens before a fatal error ends the program.
+// Installs show_error_box as the table library's error handler, the terminal's restoration
+// as what happens before a fatal error ends the program, and install_memory_handler.
 void install_error_box();
+
+// Makes running out of memory anywhere the fatal error 900, "Out of Memory": a reserve set
+// aside now is released so that the error can still be shown, then the program ends with
+// exit status 1.
+void install_memory_handler();
 
 }  // namespace core

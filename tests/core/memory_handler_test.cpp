@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/error_box.h"
+
+namespace {
+
+// Running out of memory is fatal error 900: its lines are shown (here, without a terminal,
+// on standard error) and the program ends with status 1.
+TEST(MemoryHandlerDeathTest, OutOfMemoryIsError900AndExitStatus1) {
+  EXPECT_EXIT(
+      {
+        core::install_memory_handler();
+        volatile std::size_t huge = std::size_t{1} << 50;
+        auto p = std::make_unique<char[]>(huge);
+        p[0] = 1;
+      },
+      ::testing::ExitedWithCode(1), "Error Number:    900\nOut of Memory");
+}
+
+}  // namespace
