@@ -1,0 +1,186 @@
+// Walks of the whole table in each index order, and appending items with every index open:
+// ours and SQLite's, registered side by side.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_context.h"
+#include "bench/sqlite_peer.h"
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
+
+namespace bench {
+namespace {
+
+constexpr int kAppendIterations = 3;
+
+std::string walk_sql(const IndexOrder& order) {
+  return std::string("SELECT netrecd, vatrecd, netpaid, vatpaid FROM cashb ORDER BY ") + order.column;
+}
+
+void walk_ours(benchmark::State& state, const IndexOrder& order, const std::string& name) {
+  using namespace ledger;
+  dbase::select_table(CASHB1);
+  dbase::select_index(*order.number);
+  Check check;
+  for (auto _ : state) {
+    check = {};
+    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+      check.sum = fold(check.sum, check.rows++, dbase::field_number(NETRECD), dbase::field_number(VATRECD),
+                       dbase::field_number(NETPAID), dbase::field_number(VATPAID));
+    }
+  }
+  dbase::select_index(CBA2);
+  state.SetItemsProcessed(state.iterations() * check.rows);
+  check.set = true;
+  context().checks[name] = check;
+}
+
+void walk_sqlite(benchmark::State& state, const IndexOrder& order, const std::string& name) {
+  Statement walk(context().db, walk_sql(order).c_str());
+  if (!walk.ok()) return state.SkipWithError("prepare failed");
+  sqlite3_stmt* s = walk.get();
+  Check check;
+  for (auto _ : state) {
+    check = {};
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      check.sum = fold(check.sum, check.rows++, sqlite3_column_double(s, 0), sqlite3_column_double(s, 1),
+                       sqlite3_column_double(s, 2), sqlite3_column_double(s, 3));
+    }
+    sqlite3_reset(s);
+  }
+  state.SetItemsProcessed(state.iterations() * check.rows);
+  check.set = true;
+  context().checks[name] = check;
+}
+
+// The blank buffer filled field by field, then appended; every open index takes its keys.
+int append_item(const Item& item) {
+  using namespace ledger;
+  dbase::go_record(0);
+  dbase::write_field(CASHREF2, item.cashref2);
+  dbase::write_field_integer(CB_NO, item.cb_no);
+  dbase::write_field(DATE, item.date);
+  dbase::write_field_integer(PERIOD, item.period);
+  dbase::write_field(DETAILS, item.details);
+  dbase::write_field_integer(VAT_CODE, item.vat_code);
+  dbase::write_field(NETRECD, item.netrecd);
+  dbase::write_field(VATRECD, item.vatrecd);
+  dbase::write_field(NETPAID, item.netpaid);
+  dbase::write_field(VATPAID, item.vatpaid);
+  dbase::write_field_integer(NL_NO, item.nl_no);
+  dbase::write_field_integer(BANK_REC, item.bank_rec);
+  return dbase::append();
+}
+
+// A fresh copy of the ledger's files in folder, made durable, and opened there.
+int open_ledger_copy(const std::string& dir, const std::string& folder) {
+  ledger::close_ledger();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directory(folder, ec);
+  const char* const* names = ledger::ledger_file_names();
+  for (int i = 0; i < ledger::kLedgerFiles; ++i)
+    if (copy_file_durably(dir + "/" + names[i], folder + "/" + names[i]) != 0) return -1;
+  if (chdir(folder.c_str()) != 0) return -1;
+  ledger::open_ledger();
+  return dbase::select_table(ledger::CASHB1) >= 0 && ledger::CASHB1 >= 0 ? 0 : -1;
+}
+
+int reopen_ledger(const std::string& dir) {
+  ledger::close_ledger();
+  if (chdir(dir.c_str()) != 0) return -1;
+  ledger::open_ledger();
+  return ledger::CASHB1 >= 0 ? 0 : -1;
+}
+
+// Each iteration appends to a fresh copy of the ledger, opened just before (its caches cold,
+// the files in the system's cache): the same start for every run and for both sides.
+void append_ours(benchmark::State& state, const std::string& name) {
+  const Context& ctx = context();
+  const std::string folder = ctx.dir + "/" + kAppendFolder;
+  Check check;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool opened = open_ledger_copy(ctx.dir, folder) == 0;
+    state.ResumeTiming();
+    int failed = opened ? 0 : 1;
+    for (const Item& item : ctx.new_items)
+      if (failed == 0 && append_item(item) != 0) failed = 1;
+    if (dbase::flush() != 0) failed = 1;
+    state.PauseTiming();
+    check.rows = dbase::record_count();
+    const bool back = reopen_ledger(ctx.dir) == 0;
+    state.ResumeTiming();
+    if (failed || !back) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  check.set = true;
+  context().checks[name] = check;
+}
+
+void append_sqlite(benchmark::State& state, const std::string& name) {
+  const Context& ctx = context();
+  const std::string folder = ctx.dir + "/" + kAppendFolder;
+  const std::string path = folder + "/" + kPeerFile;
+  Check check;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+    sqlite3* db = copy_database(ctx.db, path) == 0 ? open_peer(path) : nullptr;
+    bool failed = db == nullptr;
+    {
+      Statement insert(db, kInsertSql);
+      failed = failed || !insert.ok();
+      state.ResumeTiming();
+      if (!failed) {
+        failed = exec(db, "BEGIN") != 0;
+        for (const Item& item : ctx.new_items)
+          if (!failed && insert_item(insert.get(), item) != 0) failed = true;
+        if (!failed) failed = exec(db, "COMMIT") != 0;
+      }
+      state.PauseTiming();
+    }
+    check.rows = db ? query_number(db, "SELECT count(*) FROM cashb") : 0;
+    close_peer(db);
+    state.ResumeTiming();
+    if (failed) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  check.set = true;
+  context().checks[name] = check;
+}
+
+template <typename Fn>
+benchmark::internal::Benchmark* add(const std::string& name, Fn fn) {
+  return benchmark::RegisterBenchmark(name.c_str(), [name, fn](benchmark::State& s) { fn(s, name); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+}  // namespace
+
+std::string walk_plan(sqlite3* db, const IndexOrder& order) { return query_plan(db, walk_sql(order).c_str()); }
+
+void register_walk_and_append() {
+  for (const IndexOrder& order : kOrders) {
+    const std::string walk = std::string(kWalk) + order.name;
+    add(walk + "/ours", [&order](benchmark::State& s, const std::string& n) { walk_ours(s, order, n); })
+        ->MinWarmUpTime(0.5);
+    add(walk + "/sqlite", [&order](benchmark::State& s, const std::string& n) { walk_sqlite(s, order, n); })
+        ->MinWarmUpTime(0.5);
+  }
+  add(std::string(kAppend) + "/ours", append_ours)->Iterations(kAppendIterations);
+  add(std::string(kAppend) + "/sqlite", append_sqlite)->Iterations(kAppendIterations);
+}
+
+}  // namespace bench
