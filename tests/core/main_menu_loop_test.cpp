@@ -1,0 +1,49 @@
+// The main-menu loop with the window layer on a terminal that nobody watches: keys are
+// pushed in, and the window layer's own bookkeeping says what is left open.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/main_menu.h"
+#include "ledger/ledger.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+#include "platform/window.h"
+#include "tests/dbase/scratch_dir.h"
+
+namespace {
+
+class MainMenuLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string existing;
+    ASSERT_EQ(ledger::create_ledger(".", &existing), 0);
+    ledger::open_ledger();
+    out = std::fopen("/dev/null", "w");
+    in = std::fopen("/dev/null", "r");
+    ASSERT_EQ(platform::terminal_init_on(out, in, "xterm-256color"), 0);
+  }
+  void TearDown() override {
+    platform::terminal_shutdown();
+    ledger::close_ledger();
+    std::fclose(out);
+    std::fclose(in);
+  }
+  testing_support::ScratchDir dir;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+};
+
+TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
+  // Entries 0 to 9 and R each run and come back; Home puts the highlight back on entry 0.
+  const int keys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'R'};
+  for (int i = 0; i < 100; ++i) {
+    platform::key_push_back(keys[i % std::size(keys)]);
+    platform::key_push_back(platform::kKeyEnter);
+  }
+  platform::key_push_back(platform::kKeyEsc);
+  core::run_main_menu();
+  EXPECT_EQ(platform::window_count(), 2);
+}
+
+}  // namespace
