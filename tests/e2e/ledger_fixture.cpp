@@ -1,0 +1,170 @@
+#include "tests/e2e/ledger_fixture.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#include "ledger/ledger.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+testing::AssertionResult make_ledger(const std::string& dir, std::vector<std::string> options) {
+  options.push_back(dir);
+  std::string printed;
+  testing::AssertionResult made = run_to_end(Launch(setup_path()).with_args(options), 0, &printed);
+  if (!made) return made << "\nvarnholt-setup printed: " << printed;
+  return testing::AssertionSuccess();
+}
+
+LedgerSession::LedgerSession(const std::string& dir) {
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof here) == nullptr || chdir(dir.c_str()) != 0) {
+    codes_.push_back(-1);
+    return;
+  }
+  previous_dir_ = here;
+  dbase::set_error_handler(
+      [this](int code, const std::vector<std::string>&) { codes_.push_back(code); });
+  ledger::open_ledger();
+  open_ = true;
+}
+
+LedgerSession::~LedgerSession() { close(); }
+
+void LedgerSession::close() {
+  if (!open_) return;
+  ledger::close_ledger();
+  dbase::set_error_handler(nullptr);
+  if (chdir(previous_dir_.c_str()) != 0) codes_.push_back(-1);
+  open_ = false;
+}
+
+int LedgerSession::add_item(const CashItem& item) {
+  using namespace ledger;
+  dbase::select_table(CASHB1);
+  if (dbase::selected_table() != CASHB1) return -1;
+  dbase::go_record(0);
+  dbase::write_field(CASHREF2, item.ref);
+  dbase::write_field_integer(CB_NO, item.cash_book);
+  dbase::write_field(DATE, item.date);
+  dbase::write_field_integer(PERIOD, item.period);
+  dbase::write_field(DETAILS, item.details);
+  dbase::write_field_integer(VAT_CODE, item.vat_code);
+  dbase::write_field(NETRECD, item.net_received);
+  dbase::write_field(VATRECD, item.vat_received);
+  dbase::write_field(NETPAID, item.net_paid);
+  dbase::write_field(VATPAID, item.vat_paid);
+  dbase::write_field_integer(NL_NO, item.nominal);
+  dbase::write_field_integer(BANK_REC, item.bank_rec);
+  if (dbase::append() != 0) return -1;
+  return dbase::flush();
+}
+
+int LedgerSession::add_name(const std::string& name, int cash_book, int nominal) {
+  using namespace ledger;
+  dbase::select_table(NAMES1);
+  if (dbase::selected_table() != NAMES1) return -1;
+  dbase::go_record(0);
+  dbase::write_field(ALLNAMES, name);
+  dbase::write_field_integer(CASHB_NO, cash_book);
+  dbase::write_field_integer(NOMINAL_NO, nominal);
+  if (dbase::append() != 0) return -1;
+  return dbase::flush();
+}
+
+int LedgerSession::add_options_record(int option, const std::string& your_name) {
+  using namespace ledger;
+  dbase::select_table(OPTION1);
+  if (dbase::selected_table() != OPTION1) return -1;
+  dbase::go_record(0);
+  dbase::write_field_integer(OPTION, option);
+  dbase::write_field(YOURN, your_name);
+  if (dbase::append() != 0) return -1;
+  return dbase::flush();
+}
+
+int LedgerSession::mark(int table, long record, bool deleted) {
+  dbase::select_table(table);
+  if (dbase::selected_table() != table || dbase::go_record(record) != 0) return -1;
+  if ((deleted ? dbase::mark_deleted() : dbase::recall()) != 0) return -1;
+  return dbase::flush();
+}
+
+long LedgerSession::count(int table) {
+  dbase::select_table(table);
+  return dbase::selected_table() == table ? dbase::record_count() : -1;
+}
+
+std::string LedgerSession::check(int table) {
+  dbase::select_table(table);
+  if (dbase::selected_table() != table) return "table not open";
+  std::string why;
+  return dbase::check_indexes(&why) == 0 ? "ok" : why;
+}
+
+std::vector<std::string> LedgerSession::walk(int table, int index, dbase::FieldHandle field) {
+  std::vector<std::string> texts;
+  dbase::select_table(table);
+  if (dbase::selected_table() != table) return texts;
+  const int previous = dbase::select_index(index);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) texts.emplace_back(dbase::field_text(field));
+  dbase::select_index(previous);
+  return texts;
+}
+
+std::vector<long> LedgerSession::walk_records(int table, int index) {
+  std::vector<long> records;
+  dbase::select_table(table);
+  if (dbase::selected_table() != table) return records;
+  const int previous = dbase::select_index(index);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) records.push_back(dbase::record_number());
+  dbase::select_index(previous);
+  return records;
+}
+
+namespace {
+
+long little_endian(const std::string& bytes, std::size_t at, int size) {
+  long value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+}  // namespace
+
+DbfImage read_dbf(const std::string& path) {
+  DbfImage image;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 32) return image;
+  image.header_count = little_endian(bytes, 4, 4);
+  image.file_size = static_cast<long>(bytes.size());
+  const long header_length = little_endian(bytes, 8, 2);
+  image.header_length = header_length;
+  image.record_length = static_cast<int>(little_endian(bytes, 10, 2));
+  const long end = header_length + image.header_count * image.record_length;
+  if (image.record_length <= 0 || end > static_cast<long>(bytes.size())) return image;
+  for (long i = 0; i < image.header_count; ++i) {
+    image.records.push_back(bytes.substr(header_length + i * image.record_length, image.record_length));
+  }
+  image.end_mark = end < static_cast<long>(bytes.size()) && bytes[end] == '\x1a';
+  image.valid = true;
+  return image;
+}
+
+std::vector<std::string> live_records(const DbfImage& image) {
+  std::vector<std::string> live;
+  for (const std::string& record : image.records)
+    if (record[0] == ' ') live.push_back(record);
+  return live;
+}
+
+std::string record_field(const std::string& record, int offset, int width) {
+  if (offset + width > static_cast<int>(record.size())) return {};
+  return record.substr(offset, width);
+}
+
+}  // namespace e2e
