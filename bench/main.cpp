@@ -74,7 +74,7 @@ void check_our_indexes(bench::Context& ctx) {
   dbase::select_table(ledger::CASHB1);
   std::string why;
   ctx.notes.push_back(dbase::check_indexes(&why) == 0
-                          ? "our four indexes after the rebuilds and appends: consistent with the records"
+                          ? "our four indexes after the rebuilds: consistent with the records"
                           : "our indexes after the runs: INCONSISTENT: " + why);
 }
 
