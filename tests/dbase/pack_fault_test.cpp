@@ -39,9 +39,7 @@ class PackFaultTest : public TableTest {
     TableTest::SetUp();
     make_items_table();
     open_items();
-    const dbase::RecordLayout& layout = dbase::table_object(table)->layout();
-    ASSERT_EQ(dbase::Index::create("BYREF.NDX", "REF", layout), 0);
-    ASSERT_EQ(dbase::Index::create("BYBOOK.NDX", "BOOK", layout), 0);
+    make_items_indexes();
     reopen();
     for (int i = 1; i <= 300; ++i) {
       add("R" + std::to_string(i % 37), i % 11, "20260101", i);

@@ -47,6 +47,14 @@ class TableTest : public ::testing::Test {
     amount = dbase::field_by_name("AMOUNT");
     note = dbase::field_by_name("NOTE");
   }
+  // BYREF.NDX on REF (character), BYBOOK.NDX on BOOK (numeric), BYDATE.NDX on DATE (date),
+  // created empty for the open ITEMS table.
+  void make_items_indexes() {
+    const dbase::RecordLayout& layout = dbase::table_object(table)->layout();
+    ASSERT_EQ(dbase::Index::create("BYREF.NDX", "REF", layout), 0);
+    ASSERT_EQ(dbase::Index::create("BYBOOK.NDX", "BOOK", layout), 0);
+    ASSERT_EQ(dbase::Index::create("BYDATE.NDX", "DATE", layout), 0);
+  }
   void add(const std::string& r, long b, const std::string& d, double a, const std::string& n = "") {
     dbase::go_record(0);
     dbase::write_field(ref, r);

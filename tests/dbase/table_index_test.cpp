@@ -16,10 +16,7 @@ class IndexedTableTest : public TableTest {
     TableTest::SetUp();
     make_items_table();
     open_items();
-    const dbase::RecordLayout& layout = dbase::table_object(table)->layout();
-    ASSERT_EQ(dbase::Index::create("BYREF.NDX", "REF", layout), 0);
-    ASSERT_EQ(dbase::Index::create("BYBOOK.NDX", "BOOK", layout), 0);
-    ASSERT_EQ(dbase::Index::create("BYDATE.NDX", "DATE", layout), 0);
+    make_items_indexes();
     by_book = dbase::open_index("BYBOOK");
     by_date = dbase::open_index("BYDATE");
     by_ref = dbase::open_index("BYREF");
