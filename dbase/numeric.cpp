@@ -1,6 +1,7 @@
 #include "dbase/numeric.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,28 +56,45 @@ std::string format_number(double value, int width, int decimals) {
 }
 
 double parse_number(std::string_view text) {
-  // Collect the number's characters (blanks between sign and digits are dBASE's habit of
-  // right-aligning "-  1.50" style text) and let strtod find the nearest double.
-  std::string clean;
+  // Blanks, a sign, blanks (dBASE right-aligns "-  1.50" that way), digits, a point, digits.
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\0')) ++i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) clean.push_back(text[i++]);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   while (i < text.size() && text[i] == ' ') ++i;
-  bool digits = false, point = false;
-  for (; i < text.size() && clean.size() < 40; ++i) {
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, any = false;
+  const std::size_t start = i;
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
-      digits = true;
+      any = true;
+      if (mantissa == 0 && c == '0' && !point) continue;  // leading zeros carry nothing
+      if (digits >= 18) break;                             // beyond exact: strtod below
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      ++digits;
+      decimals += point;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
-    clean.push_back(c);
   }
-  if (!digits) return 0;
-  const double v = std::strtod(clean.c_str(), nullptr);
-  return v == 0 ? 0 : v;
+  if (!any) return 0;
+  double v;
+  if (digits < 18 && decimals <= 18) {
+    // An exact integer divided by an exact power of ten: the correctly rounded value, as
+    // strtod would give it.
+    static constexpr double kScale[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    v = static_cast<double>(mantissa) / kScale[decimals];
+  } else {
+    std::string clean(text.substr(start, 40));
+    v = std::strtod(clean.c_str(), nullptr);
+  }
+  if (v == 0) return 0;
+  return negative ? -v : v;
 }
 
 bool is_valid_date(std::string_view s) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
 namespace dbase {
 namespace {
 
@@ -61,6 +65,25 @@ TEST(DayNumbers, KnownDatesAndRoundTrip) {
   EXPECT_TRUE(is_valid_date("20240229"));
   EXPECT_FALSE(is_valid_date("21000229"));
   EXPECT_FALSE(is_valid_date("20241301"));
+}
+
+}  // namespace
+}  // namespace dbase
+
+namespace dbase {
+namespace {
+
+// The reading of stored numbers must agree with the C library's to the last bit.
+TEST(NumberText, ParseAgreesWithStrtodOnStoredNumbers) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    const int width = 1 + static_cast<int>(rng() % 19);
+    const int decimals = static_cast<int>(rng() % 6);
+    const double value = (static_cast<double>(rng()) - 2147483648.0) / std::pow(10.0, rng() % 12);
+    const std::string text = format_number(value, width, decimals);
+    if (text[0] == '*') continue;
+    ASSERT_EQ(parse_number(text), std::strtod(text.c_str(), nullptr)) << '"' << text << '"';
+  }
 }
 
 }  // namespace
