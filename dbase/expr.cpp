@@ -51,38 +51,6 @@ struct NumberLiteral : Node {
   double number(const char*) const override { return value; }
 };
 
-// parse_number's reading of a numeric field, fast for the usual text of at most 15 digits:
-// the digits as an integer divided by a power of ten are both exact doubles, so the one
-// rounding of the division gives the same nearest double as reading the decimal text.
-// Anything else goes to parse_number.
-double field_number(std::string_view t) {
-  static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\0')) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  while (i < t.size() && t[i] == ' ') ++i;
-  std::uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 15) return parse_number(t);
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (count == 0 || digits == 0) return 0;
-  const double v = static_cast<double>(digits) / kPow10[decimals];
-  return negative ? -v : v;
-}
-
 struct FieldNode : Node {
   int offset, width;
   FieldNode(const FieldInfo& f, Value::Type t) : offset(f.offset), width(f.width) {
@@ -92,7 +60,7 @@ struct FieldNode : Node {
   std::string_view raw(const char* r) const { return {r + offset, static_cast<std::size_t>(width)}; }
   void text(const char* r, std::string& out) const override { out.append(r + offset, width); }
   double number(const char* r) const override {
-    if (type == Value::kNumeric) return field_number(raw(r));
+    if (type == Value::kNumeric) return parse_number(raw(r));
     if (type == Value::kDate) return static_cast<double>(date_to_day(raw(r)));
     const char c = width > 0 ? r[offset] : ' ';
     return c == 'T' || c == 't' || c == 'Y' || c == 'y' ? 1 : 0;

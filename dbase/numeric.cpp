@@ -71,7 +71,7 @@ double parse_number(std::string_view text) {
     if (c >= '0' && c <= '9') {
       any = true;
       if (mantissa == 0 && c == '0' && !point) continue;  // leading zeros carry nothing
-      if (digits >= 18) break;                             // beyond exact: strtod below
+      if (digits >= 16) break;  // 16 digits may not be exact in a double: strtod below
       mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
       ++digits;
       decimals += point;
@@ -83,11 +83,11 @@ double parse_number(std::string_view text) {
   }
   if (!any) return 0;
   double v;
-  if (digits < 18 && decimals <= 18) {
+  if (digits < 16) {
     // An exact integer divided by an exact power of ten: the correctly rounded value, as
     // strtod would give it.
-    static constexpr double kScale[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    static constexpr double kScale[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     v = static_cast<double>(mantissa) / kScale[decimals];
   } else {
     std::string clean(text.substr(start, 40));

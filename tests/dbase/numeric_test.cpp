@@ -77,9 +77,9 @@ namespace {
 TEST(NumberText, ParseAgreesWithStrtodOnStoredNumbers) {
   std::mt19937 rng(5);
   for (int i = 0; i < 200000; ++i) {
-    const int width = 1 + static_cast<int>(rng() % 19);
+    const int width = 1 + static_cast<int>(rng() % 24);
     const int decimals = static_cast<int>(rng() % 6);
-    const double value = (static_cast<double>(rng()) - 2147483648.0) / std::pow(10.0, rng() % 12);
+    const double value = (static_cast<double>(rng()) * 4294967296.0 + rng()) / std::pow(10.0, rng() % 16) * (rng() % 2 ? 1 : -1);
     const std::string text = format_number(value, width, decimals);
     if (text[0] == '*') continue;
     ASSERT_EQ(parse_number(text), std::strtod(text.c_str(), nullptr)) << '"' << text << '"';
