@@ -154,7 +154,11 @@ ScreenModel main_menu_model(int highlighted, const char* message) {
 }
 
 testing::AssertionResult main_menu_shown(const Terminal& term, int highlighted, const char* message) {
-  return screen_matches(term, main_menu_model(highlighted, message));
+  testing::AssertionResult drawn = screen_matches(term, main_menu_model(highlighted, message));
+  if (!drawn) return drawn;
+  if (term.cursor().visible)
+    return testing::AssertionFailure() << "the cursor is shown over the menu\n" << term.dump();
+  return testing::AssertionSuccess();
 }
 
 // --- the message box ----------------------------------------------------------------------

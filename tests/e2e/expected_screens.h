@@ -82,7 +82,8 @@ ScreenModel backdrop_model();
 // The main menu over the backdrop with the highlight on `highlighted`: the border 0x07, the
 // title 0x0F, each row's text in 0x0E (0x70 when highlighted), the rest of the inner area
 // 0x1E. Row 24: with `message` null, blank in 0x07 as the clear left it; otherwise that text
-// at column 0 in 0x0E followed by blanks (their colour not compared).
+// at column 0 in 0x0E followed by blanks (their colour not compared). main_menu_shown also
+// wants the cursor hidden.
 ScreenModel main_menu_model(int highlighted = kEntry0Row, const char* message = nullptr);
 testing::AssertionResult main_menu_shown(const Terminal& term, int highlighted = kEntry0Row,
                                          const char* message = nullptr);

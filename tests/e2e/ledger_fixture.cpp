@@ -155,6 +155,12 @@ DbfImage read_dbf(const std::string& path) {
   return image;
 }
 
+std::vector<DbfImage> read_tables(const std::string& dir) {
+  std::vector<DbfImage> images;
+  for (const char* file : kTableFiles) images.push_back(read_dbf(dir + "/" + file));
+  return images;
+}
+
 std::vector<std::string> live_records(const DbfImage& image) {
   std::vector<std::string> live;
   for (const std::string& record : image.records)

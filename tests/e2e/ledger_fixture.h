@@ -84,6 +84,10 @@ struct DbfImage {
 };
 DbfImage read_dbf(const std::string& path);
 
+// The three tables of the ledger in `dir`, in this order.
+inline constexpr const char* kTableFiles[] = {"OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF"};
+std::vector<DbfImage> read_tables(const std::string& dir);
+
 // The records of `image` whose deletion flag is blank, in their order.
 std::vector<std::string> live_records(const DbfImage& image);
 

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
@@ -26,16 +30,10 @@ std::map<std::string, std::string> folder_files(const TempDir& dir) {
   return files;
 }
 
-// The three tables' records as they stand on disk.
-std::vector<DbfImage> table_images(const TempDir& dir) {
-  return {read_dbf(dir.file("OPTION1.DBF")), read_dbf(dir.file("CASHB1.DBF")),
-          read_dbf(dir.file("NAMES1.DBF"))};
-}
-
 void expect_same_records(const std::vector<DbfImage>& before, const std::vector<DbfImage>& after) {
   ASSERT_EQ(before.size(), after.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "table " << i);
+    SCOPED_TRACE(kTableFiles[i]);
     ASSERT_TRUE(after[i].valid);
     EXPECT_EQ(after[i].header_count, before[i].header_count);
     EXPECT_EQ(after[i].records, before[i].records);
@@ -57,7 +55,7 @@ class LeavingTheMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(make_ledger(dir_.path(), {"--demo"}));
-    before_ = table_images(dir_);
+    before_ = read_tables(dir_.path());
     ASSERT_TRUE(before_[1].valid);
     ASSERT_GT(before_[1].header_count, 0);
     ASSERT_TRUE(start_varnholt(term_, dir_.path()));
@@ -79,7 +77,7 @@ TEST_F(LeavingTheMenu, QuitWritesByeOnRowTwoAndExitsZero) {
   EXPECT_EQ(term_.row_text(2), "bye" + std::string(kCols - 3, ' '));
   // The screen was cleared: nothing of the menu is left.
   EXPECT_FALSE(term_.find(std::string(kMenuTitle))) << term_.dump();
-  expect_same_records(before_, table_images(dir_));
+  expect_same_records(before_, read_tables(dir_.path()));
   expect_ledger_intact(dir_);
 }
 
@@ -106,7 +104,7 @@ TEST_P(LeavingByKey, EndsWithStatusZeroWithoutByeAndTheTablesClosedAndIntact) {
   EXPECT_EQ(term_.output().find("bye"), std::string::npos);
   EXPECT_EQ(term_.cursor().row, 23);
   EXPECT_EQ(term_.cursor().col, 0);
-  expect_same_records(before_, table_images(dir_));
+  expect_same_records(before_, read_tables(dir_.path()));
   expect_ledger_intact(dir_);
 }
 
@@ -126,6 +124,8 @@ struct MissingFile {
   // Entries whose action opens the table (or its indexes) again and so shows the box again.
   std::vector<const char*> entries;
 };
+
+void PrintTo(const MissingFile& missing, std::ostream* out) { *out << missing.file; }
 
 class MissingLedgerFile : public ::testing::TestWithParam<MissingFile> {};
 
@@ -171,12 +171,89 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Start-up reports each table, index or field that fails in its own error box, in the order
+// it opens them (options, cash book, names), and goes on to the menu after the last one.
+struct ErrorBox {
+  int code;
+  std::string text;
+  std::string name;
+};
+
+struct StartUpFault {
+  const char* name;
+  std::function<void(const TempDir&)> damage;
+  std::vector<ErrorBox> boxes;
+};
+
+void PrintTo(const StartUpFault& fault, std::ostream* out) { *out << fault.name; }
+
+void remove_files(const TempDir& dir, std::initializer_list<const char*> files) {
+  for (const char* file : files) ASSERT_EQ(std::remove(dir.file(file).c_str()), 0) << file;
+}
+
+// OPTION1.DBF made again, empty, with every field but PAUSE.
+void options_table_without_pause(const TempDir& dir) {
+  std::vector<dbase::FieldSpec> fields = {
+      {"OPTION", 'N', 1, 0},  {"YOURN", 'C', 15, 0}, {"FROM_ACC", 'N', 3, 0}, {"TO_ACC", 'N', 3, 0},
+      {"FROM_PER", 'N', 2, 0}, {"TO_PER", 'N', 2, 0}, {"PAGE", 'N', 2, 0},    {"REPTYPE", 'N', 1, 0}};
+  for (int i = 1; i <= 9; ++i) fields.push_back({"VAT" + std::to_string(i), 'N', 5, 2});
+  remove_files(dir, {"OPTION1.DBF"});
+  ASSERT_EQ(dbase::Table::create(dir.file("OPTION1.DBF"), fields), 0);
+}
+
+const StartUpFault kStartUpFaults[] = {
+    {"OneIndexOfEachTableMissing",
+     [](const TempDir& dir) { remove_files(dir, {"OPT1.NDX", "CBA3.NDX", "NAM2.NDX"}); },
+     {{120, "Opening File", "OPT1.NDX"}, {120, "Opening File", "CBA3.NDX"},
+      {120, "Opening File", "NAM2.NDX"}}},
+    {"TwoTablesMissing", [](const TempDir& dir) { remove_files(dir, {"NAMES1.DBF", "CASHB1.DBF"}); },
+     {{120, "Opening File", "CASHB1.DBF"}, {120, "Opening File", "NAMES1.DBF"}}},
+    {"TableIsNotADatabase",
+     [](const TempDir& dir) {
+       ASSERT_EQ(dir.write_file("CASHB1.DBF", std::string(100, 'x')), 0);
+     },
+     {{200, "File is not a Database:", "CASHB1.DBF"}}},
+    {"IndexFileTooShort",
+     [](const TempDir& dir) { ASSERT_EQ(dir.write_file("CBA5.NDX", std::string(100, '\0')), 0); },
+     {{140, "Reading from File", "CBA5.NDX"}}},
+    {"FieldMissing", options_table_without_pause, {{270, "Unrecognized Field", "PAUSE"}}},
+};
+
+class StartUpErrors : public ::testing::TestWithParam<StartUpFault> {};
+
+TEST_P(StartUpErrors, EachFailureHasItsBoxInOrderThenTheMenu) {
+  TempDir dir;
+  ASSERT_TRUE(make_ledger(dir.path()));
+  ASSERT_NO_FATAL_FAILURE(GetParam().damage(dir));
+  Terminal term;
+  ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir.path()).at("2026-02-01 09:05:03")));
+  for (const ErrorBox& box : GetParam().boxes) {
+    SCOPED_TRACE(box.name);
+    ASSERT_TRUE(wait_error_box(term, box.name));
+    EXPECT_TRUE(error_box_shown(term, box.code, box.text, {box.name}));
+    ASSERT_TRUE(term.press("Enter"));
+    ASSERT_TRUE(term.wait_gone(box.name));
+  }
+  ASSERT_TRUE(wait_main_menu(term));
+  EXPECT_TRUE(main_menu_shown(term));
+  ASSERT_TRUE(term.press("Esc"));
+  ASSERT_TRUE(term.wait_exit());
+  EXPECT_EQ(term.exit_status(), ExitStatus::exited(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ledgers, StartUpErrors, ::testing::ValuesIn(kStartUpFaults),
+                         [](const testing::TestParamInfo<StartUpFault>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // The program checks the terminal before it touches anything: on one smaller than 80 by 25
 // it says so and exits 1, leaving the ledger as it was. The harness's terminal is 25 by 80,
 // so the shell in front of the program shrinks what the terminal reports first.
 struct Size {
   int rows, cols;
 };
+
+void PrintTo(const Size& size, std::ostream* out) { *out << size.rows << " by " << size.cols; }
 
 class SmallTerminal : public ::testing::TestWithParam<Size> {};
 
