@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
-#include "tests/e2e/expected_screens.h"
 
 namespace e2e {
 namespace {
@@ -130,7 +130,7 @@ TEST_F(MainMenu, JumpKeys) {
       {"3", 8},       {"Ctrl+N", 20}, {"Up", 19},  {"Home", 5},   {"PgUp", 5},
       {"Home", 5},    {"End", 20},   {"End", 20},  {"PgDn", 20},
   });
-  EXPECT_TRUE(main_menu_shown(term_, 20, std::string(kMainMenuRows[18].message).c_str()));
+  EXPECT_TRUE(main_menu_shown(term_, 20, menu_message_of('Q').c_str()));
 }
 
 TEST_F(MainMenu, HotKeysMoveWithoutRunning) {
@@ -139,12 +139,12 @@ TEST_F(MainMenu, HotKeysMoveWithoutRunning) {
       {"R", 19}, {"8", 13}, {"1", 6},  {"q", 20}, {"2", 7}, {"Q", 20}, {"6", 11},
       {"7", 12}, {"4", 9},  {"3", 8},
   });
-  EXPECT_TRUE(main_menu_shown(term_, 8, std::string(kMainMenuRows[6].message).c_str()));
+  EXPECT_TRUE(main_menu_shown(term_, 8, menu_message_of('3').c_str()));
 }
 
 TEST_F(MainMenu, qHighlightsQuitAndShowsItsMessageButOnlyEnterQuits) {
   ASSERT_TRUE(term_.press("q"));
-  const std::string message(kMainMenuRows[18].message);
+  const std::string message = menu_message_of('Q');
   ASSERT_TRUE(term_.wait_text_at(kMessageRow, 0, message));
   ASSERT_TRUE(term_.wait_stable());
   EXPECT_TRUE(term_.running());
@@ -173,23 +173,23 @@ TEST_F(MainMenu, MessageLineShowsTheHighlightedEntrysMessageOverTheOldOne) {
   struct Case {
     const char* key;
     int row;
-    std::string_view message;  // empty: the entry has none
+    std::string message;  // empty: the entry has none
   };
-  // Each message is shorter than the one before it, or there is none, so that leftovers of
+  // Most steps go to a shorter message than the one shown, or to none, so that leftovers of
   // the earlier one would show.
   const Case kCases[] = {
-      {"3", 8, kMainMenuRows[6].message},  {"4", 9, kMainMenuRows[7].message},
-      {"5", 10, kMainMenuRows[8].message}, {"6", 11, ""},
-      {"q", 20, kMainMenuRows[18].message}, {"0", 5, ""},
-      {"R", 19, kMainMenuRows[17].message}, {"8", 13, kMainMenuRows[11].message},
-      {"4", 9, kMainMenuRows[7].message},  {"1", 6, ""},
+      {"3", 8, menu_message_of('3')},  {"4", 9, menu_message_of('4')},
+      {"5", 10, menu_message_of('5')}, {"6", 11, ""},
+      {"q", 20, menu_message_of('Q')}, {"0", 5, ""},
+      {"R", 19, menu_message_of('R')}, {"8", 13, menu_message_of('8')},
+      {"4", 9, menu_message_of('4')},  {"1", 6, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key);
     ASSERT_TRUE(term_.press(c.key));
     ASSERT_TRUE(term_.wait_until([&] { return highlighted_row(term_) == c.row; }, "the entry"));
     ASSERT_TRUE(term_.wait_stable());
-    const std::string expected = std::string(c.message) + std::string(kCols - c.message.size(), ' ');
+    const std::string expected = c.message + std::string(kCols - c.message.size(), ' ');
     EXPECT_EQ(term_.row_text(kMessageRow), expected);
     for (int col = 0; col < static_cast<int>(c.message.size()); ++col)
       EXPECT_EQ(term_.attr(kMessageRow, col), 0x0E) << "column " << col;
@@ -201,7 +201,7 @@ TEST_F(MainMenu, MessageLineIsBlankAtStartAndAfterARebuild) {
   EXPECT_EQ(term_.row_text(kMessageRow), std::string(kCols, ' '));
   // Reindex has a message and returns to the menu by itself, which is then built afresh.
   ASSERT_TRUE(term_.press("R"));
-  ASSERT_TRUE(term_.wait_text_at(kMessageRow, 0, std::string(kMainMenuRows[17].message)));
+  ASSERT_TRUE(term_.wait_text_at(kMessageRow, 0, menu_message_of('R')));
   ASSERT_TRUE(term_.press("Enter"));
   ASSERT_TRUE(wait_main_menu(term_, kEntry0Row));
   EXPECT_TRUE(main_menu_shown(term_, kEntry0Row, nullptr));

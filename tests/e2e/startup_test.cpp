@@ -13,9 +13,9 @@
 
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
-#include "tests/e2e/expected_screens.h"
 
 namespace e2e {
 namespace {
@@ -88,7 +88,7 @@ class LeavingByKey : public LeavingTheMenu, public ::testing::WithParamInterface
   // Highlights entry 4, so that the menu is left with a message on row 24, and leaves.
   void leave() {
     ASSERT_TRUE(term_.press("4"));
-    ASSERT_TRUE(term_.wait_text_at(kMessageRow, 0, std::string(kMainMenuRows[7].message)));
+    ASSERT_TRUE(term_.wait_text_at(kMessageRow, 0, menu_message_of('4')));
     ASSERT_TRUE(term_.wait_stable());
     menu_ = snapshot(term_);
     ASSERT_TRUE(term_.press(GetParam()));
