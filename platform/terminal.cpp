@@ -98,6 +98,10 @@ void init_colours() {
   s.colours = has_colors() && start_color() == OK;
   if (!s.colours) return;
   s.pairs = COLOR_PAIRS;
+  // Every cell is drawn in an explicit pair; declaring the terminal's own colours as the
+  // default keeps endwin from blanking the bottom row on the way out (it does so to reset a
+  // coloured background it cannot otherwise undo), so the screen stays as the program left it.
+  use_default_colors();
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < 8; ++fg) {
       const int pair = colour_pair_of(bg << 4 | fg, s.pairs);
