@@ -1,12 +1,7 @@
 // Main-menu actions whose screens are not built yet: each selects its table as its screen
 // will (showing the error box when the table cannot be opened) and returns to the menu.
-#include <cstdio>
-
 #include "core/actions.h"
-#include "core/main_menu.h"
 #include "ledger/ledger.h"
-#include "platform/terminal.h"
-#include "platform/window.h"
 
 namespace core {
 

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/error_box.h"
 #include "core/main_menu.h"
