@@ -140,3 +140,18 @@ TEST_F(TableFaultTest, OpeningWaitsWhileAnotherProcessHoldsTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableFaultTest, ALockRefusedForAnyOtherReasonIsError400WithErrno) {
+  FaultyFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.fail_nth(FaultyFileSystem::kLock, 1);  // fails with EIO
+  EXPECT_EQ(dbase::open_table("ITEMS"), -1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].code, 400);
+  EXPECT_EQ(reported[0].extra, (std::vector<std::string>{"errno", std::to_string(EIO)}));
+  EXPECT_GE(dbase::open_table("ITEMS"), 0);  // granted the next time
+}
+
+}  // namespace
