@@ -6,8 +6,10 @@
 
 namespace dbase {
 
+// A record that cannot be read ends the walk: the table stands at end of file, so a loop
+// "while not at end of file, skip" always ends.
 int Table::load(long recno) {
-  if (read_record(recno, buffer_.data()) != 0) return -1;
+  if (read_record(recno, buffer_.data()) != 0) return to_end(), -1;
   original_ = buffer_;
   recno_ = buffer_recno_ = recno;
   changed_ = false;
@@ -18,7 +20,7 @@ int Table::load(long recno) {
 int Table::load_from_index(long recno) {
   if (recno > count_ || recno < 1) {
     report_error(kErrIndexRecord, {indexes_[selected_]->file_name()});
-    return -1;
+    return to_end(), -1;
   }
   return load(recno);
 }
@@ -53,7 +55,7 @@ int Table::top() {
   long r = 0;
   if (selected_ >= 0) {
     r = indexes_[selected_]->first();
-    if (r < 0) return -1;
+    if (r < 0) return to_end(), -1;
   } else {
     r = count_ > 0 ? 1 : 0;
   }
@@ -67,7 +69,7 @@ int Table::bottom() {
   long r = 0;
   if (selected_ >= 0) {
     r = indexes_[selected_]->last();
-    if (r < 0) return -1;
+    if (r < 0) return to_end(), -1;
   } else {
     r = count_;
   }
@@ -102,17 +104,17 @@ int Table::skip(long n) {
     r = recno_;
   } else {
     std::string key;
-    if (index.make_key(original_.data(), key) != 0) return -1;
+    if (index.make_key(original_.data(), key) != 0) return to_end(), -1;
     r = index.seek(key, static_cast<std::uint32_t>(recno_));
     if (r == 0) r = index.last();  // not in an out-of-date index: carry on from its end
   }
   for (; r > 0 && n > 0; --n) r = index.next();
   for (; r > 0 && n < 0; ++n) r = index.prev();
-  if (r < 0) return -1;
+  if (r < 0) return to_end(), -1;
   if (r > 0) return load_from_index(r) == 0 ? kMoved : -1;
   if (forward) return to_end(), kPastEnd;
   r = index.first();
-  if (r <= 0) return -1;
+  if (r <= 0) return to_end(), -1;
   if (load_from_index(r) != 0) return -1;
   bof_ = true;
   return kAtFirst;
@@ -125,12 +127,12 @@ Index* Table::seek_index() {
 
 int Table::seek_key(Index& index, const std::string& key) {
   const long r = index.seek(key, 0);
-  if (r < 0) return -1;
+  if (r < 0) return to_end(), -1;
   bof_ = false;
   if (r == 0) return to_end(), kPastEnd;
   if (r > count_) {
     report_error(kErrIndexRecord, {index.file_name()});
-    return -1;
+    return to_end(), -1;
   }
   if (load(r) != 0) return -1;
   std::string found;

@@ -248,3 +248,36 @@ TEST_F(IndexedTableTest, ReindexRepairsAnOutOfDateIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index that names records the table no longer has (an old copy put back after a pack):
+// the walk reports it and ends instead of going round for ever.
+TEST_F(IndexedTableTest, WalkOverAnIndexNamingMissingRecordsEnds) {
+  for (int i = 1; i <= 6; ++i) add("R" + std::to_string(i), i, "20260101", i);
+  dbase::close_all();
+  std::filesystem::copy_file("BYREF.NDX", "OLD.NDX");
+  open_items();
+  dbase::open_index("BYREF");
+  for (long n : {1L, 2L, 3L}) {
+    ASSERT_EQ(dbase::go_record(n), 0);
+    ASSERT_EQ(dbase::mark_deleted(), 0);
+  }
+  ASSERT_EQ(dbase::pack(), 0);
+  dbase::close_all();
+  std::filesystem::copy_file("OLD.NDX", "BYREF.NDX", std::filesystem::copy_options::overwrite_existing);
+  open_items();
+  dbase::open_index("BYREF");
+  reported.clear();
+  int steps = 0, result = dbase::go_top();
+  while (result == 0 && steps < 100) {
+    ++steps;
+    result = dbase::skip(1);
+  }
+  EXPECT_LT(result, 0);  // the first entry naming a missing record fails the step...
+  EXPECT_TRUE(reported_code(335));
+  EXPECT_TRUE(dbase::at_eof());  // ...and ends the walk there
+  EXPECT_EQ(steps, 3);
+}
+
+}  // namespace
