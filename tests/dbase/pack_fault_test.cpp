@@ -48,12 +48,6 @@ class PackFaultTest : public TableTest {
     dbase::close_all();
     before = snapshot();
   }
-  void reopen() {
-    dbase::close_all();
-    open_items();
-    dbase::open_index("BYBOOK");
-    dbase::open_index("BYREF");
-  }
   std::string check() {
     std::string why;
     return dbase::check_indexes(&why) == 0 ? "ok" : why;

@@ -25,13 +25,6 @@ class TableFaultTest : public TableTest {
     for (int i = 1; i <= 40; ++i) add("R" + std::to_string(i % 7), i % 5, "20260101", i);
     dbase::close_all();
   }
-  void reopen() {
-    dbase::close_all();
-    open_items();
-    dbase::open_index("BYREF");
-    dbase::open_index("BYBOOK");
-    dbase::open_index("BYDATE");
-  }
   // The first 40 records read as they were written.
   void expect_original_records() {
     dbase::select_index(-1);

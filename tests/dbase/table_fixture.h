@@ -55,6 +55,15 @@ class TableTest : public ::testing::Test {
     ASSERT_EQ(dbase::Index::create("BYBOOK.NDX", "BOOK", layout), 0);
     ASSERT_EQ(dbase::Index::create("BYDATE.NDX", "DATE", layout), 0);
   }
+  // Closes everything and opens ITEMS again with its three indexes; BYREF, opened last, is
+  // the selected one.
+  void reopen() {
+    dbase::close_all();
+    open_items();
+    dbase::open_index("BYBOOK");
+    dbase::open_index("BYDATE");
+    dbase::open_index("BYREF");
+  }
   void add(const std::string& r, long b, const std::string& d, double a, const std::string& n = "") {
     dbase::go_record(0);
     dbase::write_field(ref, r);
