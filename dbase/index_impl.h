@@ -100,6 +100,17 @@ struct Index::Impl {
   long settle_backward();
   long finish(long result);  // reports a negative code, records the position
 
+  // Where (key, recno) stands or would stand in its leaf, after a descent that leaves path_
+  // on it.
+  struct LeafPlace {
+    int level = 0;
+    std::uint32_t leaf = 0;
+    int i = 0;
+    const std::uint8_t* b = nullptr;
+    int count = 0;
+    bool exact = false;  // that very entry is there
+  };
+  int find_leaf_place(std::string_view key, std::uint32_t recno, LeafPlace* at);
   int insert_entry(std::string_view key, std::uint32_t recno);
   int remove_entry(std::string_view key, std::uint32_t recno);
   int insert_into_parent(int level, std::string sep, std::uint32_t right, bool at_end);

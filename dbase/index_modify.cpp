@@ -79,15 +79,24 @@ int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t ri
   return insert_into_parent(level - 1, std::move(up), nb, at_end && j + 1 == k);
 }
 
-int Index::Impl::insert_entry(std::string_view key, std::uint32_t recno) {
+int Index::Impl::find_leaf_place(std::string_view key, std::uint32_t recno, LeafPlace* at) {
   if (const int r = descend(key, recno, true); r != 0) return r;
-  const int level = static_cast<int>(path_.size()) - 1;
-  const std::uint32_t leaf = path_[level].block;
-  const int i = path_[level].index;
-  const std::uint8_t* b;
-  if (const int r = load(leaf, &b); r != 0) return r;
-  const int count = layout.count(b);
-  if (i < count && compare_entry(b, i, key, recno, true) == 0) return kErrKeyUnique;
+  at->level = static_cast<int>(path_.size()) - 1;
+  at->leaf = path_[at->level].block;
+  at->i = path_[at->level].index;
+  if (const int r = load(at->leaf, &at->b); r != 0) return r;
+  at->count = layout.count(at->b);
+  at->exact = at->i < at->count && compare_entry(at->b, at->i, key, recno, true) == 0;
+  return 0;
+}
+
+int Index::Impl::insert_entry(std::string_view key, std::uint32_t recno) {
+  LeafPlace at;
+  if (const int r = find_leaf_place(key, recno, &at); r != 0) return r;
+  if (at.exact) return kErrKeyUnique;
+  const int level = at.level, i = at.i, count = at.count;
+  const std::uint32_t leaf = at.leaf;
+  const std::uint8_t* b = at.b;
   const std::size_t rec = static_cast<std::size_t>(layout.record_size);
   // The leaf with the new entry, in a buffer with room for one entry more than a block.
   std::uint8_t wide[2 * ndx::kBlockSize] = {};
@@ -181,14 +190,12 @@ int Index::Impl::join_lonely(int level, Branch& lonely) {
 }
 
 int Index::Impl::remove_entry(std::string_view key, std::uint32_t recno) {
-  if (const int r = descend(key, recno, true); r != 0) return r;
-  const int level = static_cast<int>(path_.size()) - 1;
-  const std::uint32_t leaf = path_[level].block;
-  const int i = path_[level].index;
-  const std::uint8_t* b;
-  if (const int r = load(leaf, &b); r != 0) return r;
-  const int count = layout.count(b);
-  if (i >= count || compare_entry(b, i, key, recno, true) != 0) return kErrIndexRecord;
+  LeafPlace at;
+  if (const int r = find_leaf_place(key, recno, &at); r != 0) return r;
+  if (!at.exact) return kErrIndexRecord;
+  const int level = at.level, i = at.i, count = at.count;
+  const std::uint32_t leaf = at.leaf;
+  const std::uint8_t* b = at.b;
   const std::size_t rec = static_cast<std::size_t>(layout.record_size);
   std::uint8_t out[ndx::kBlockSize] = {};
   std::memcpy(out, b, ndx::kEntriesOffset + i * rec);

@@ -125,6 +125,7 @@ class Table {
   int write_count();
   int load(long recno);
   void to_end();
+  int to_edge(bool last);
   int load_from_index(long recno);
   Index* seek_index();
   int seek_key(Index& index, const std::string& key);

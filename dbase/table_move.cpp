@@ -49,33 +49,23 @@ int Table::go(long recno) {
   return load(recno);
 }
 
-int Table::top() {
+// The first (top) or last (bottom) record in the order in force.
+int Table::to_edge(bool last) {
   if (write_changed() != 0) return -1;
   bof_ = false;
   long r = 0;
   if (selected_ >= 0) {
-    r = indexes_[selected_]->first();
+    r = last ? indexes_[selected_]->last() : indexes_[selected_]->first();
     if (r < 0) return to_end(), -1;
   } else {
-    r = count_ > 0 ? 1 : 0;
+    r = last ? count_ : count_ > 0 ? 1 : 0;
   }
   if (r == 0) return to_end(), kPastEnd;
   return selected_ >= 0 ? load_from_index(r) : load(r);
 }
 
-int Table::bottom() {
-  if (write_changed() != 0) return -1;
-  bof_ = false;
-  long r = 0;
-  if (selected_ >= 0) {
-    r = indexes_[selected_]->last();
-    if (r < 0) return to_end(), -1;
-  } else {
-    r = count_;
-  }
-  if (r == 0) return to_end(), kPastEnd;
-  return selected_ >= 0 ? load_from_index(r) : load(r);
-}
+int Table::top() { return to_edge(false); }
+int Table::bottom() { return to_edge(true); }
 
 int Table::skip(long n) {
   if (write_changed() != 0) return -1;
