@@ -37,10 +37,7 @@ class PackFaultTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    make_items_table();
-    open_items();
-    make_items_indexes();
-    reopen();
+    make_indexed_items();
     for (int i = 1; i <= 300; ++i) {
       add("R" + std::to_string(i % 37), i % 11, "20260101", i);
       if (i % 4 == 0) ASSERT_EQ(dbase::mark_deleted(), 0);

@@ -18,10 +18,7 @@ class TableFaultTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    make_items_table();
-    open_items();
-    make_items_indexes();
-    reopen();
+    make_indexed_items();
     for (int i = 1; i <= 40; ++i) add("R" + std::to_string(i % 7), i % 5, "20260101", i);
     dbase::close_all();
   }

@@ -55,6 +55,13 @@ class TableTest : public ::testing::Test {
     ASSERT_EQ(dbase::Index::create("BYBOOK.NDX", "BOOK", layout), 0);
     ASSERT_EQ(dbase::Index::create("BYDATE.NDX", "DATE", layout), 0);
   }
+  // A new ITEMS table with its three empty indexes, open.
+  void make_indexed_items() {
+    make_items_table();
+    open_items();
+    make_items_indexes();
+    reopen();
+  }
   // Closes everything and opens ITEMS again with its three indexes; BYREF, opened last, is
   // the selected one.
   void reopen() {

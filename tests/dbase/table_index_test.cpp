@@ -14,12 +14,10 @@ class IndexedTableTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    make_items_table();
-    open_items();
-    make_items_indexes();
-    by_book = dbase::open_index("BYBOOK");
-    by_date = dbase::open_index("BYDATE");
-    by_ref = dbase::open_index("BYREF");
+    make_indexed_items();
+    by_book = dbase::find_index("BYBOOK");
+    by_date = dbase::find_index("BYDATE");
+    by_ref = dbase::find_index("BYREF");
     ASSERT_GE(by_book, 0);
     ASSERT_GE(by_date, 0);
     ASSERT_GE(by_ref, 0);
