@@ -118,7 +118,7 @@ int read_lock_mode();
 int set_read_lock_mode(int mode);
 
 // --- maintenance (selected table) ------------------------------------------------------
-int pack();     // removes marked records, rebuilds every open index
+int pack();     // removes the records marked '*' (only those), rebuilds every open index
 int reindex();  // rebuilds every open index
 // Checks every open index of the selected table against its records; 0, or -1 with *why.
 int check_indexes(std::string* why);

@@ -16,8 +16,8 @@
 //   17     1    decimals
 //   18     14   reserved, zero
 // Then 0x0D ends the descriptors. Records follow at the header length, each record length
-// bytes: the deletion flag (' ' live, '*' marked) and the fields' text. A 0x1A byte follows
-// the last record.
+// bytes: the deletion flag ('*' marked for deletion; a blank or any other byte is live) and the
+// fields' text. A 0x1A byte follows the last record.
 #pragma once
 
 #include <cstdint>

@@ -108,7 +108,8 @@ class Table {
   // Takes the whole-file lock of the run if it is not held yet.
   int hold_file_lock();
 
-  // Removes marked records into a new file renamed over the old one; rebuilds the indexes.
+  // Removes the records whose flag is '*' (any other flag byte is a live record, kept as it
+  // is) into a new file renamed over the old one; rebuilds the indexes.
   int pack();
   // Rebuilds every open index from the records.
   int reindex();

@@ -95,7 +95,7 @@ int Table::pack() {
     kept.clear();
     for (long i = 0; i < n; ++i) {
       const char* record = in.data() + i * len;
-      if (record[0] != ' ') continue;
+      if (record[0] == '*') continue;  // only a star marks a record; any other flag is live
       kept.insert(kept.end(), record, record + len);
       ++live;
       for (std::size_t x = 0; x < indexes_.size(); ++x) {

@@ -1,6 +1,7 @@
 // The table moving, seeking and writing through its indexes.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -207,6 +208,38 @@ TEST_F(IndexedTableTest, PackDropsMarkedRecordsAndRenumbersThroughTheIndexes) {
   dbase::close_all();
   open_items();  // and the packed file reads the same after reopening
   EXPECT_EQ(dbase::record_count(), 4);
+}
+
+// Only "*" marks a record for deletion: a flag byte that another writer left as a zero byte,
+// a letter or anything else is a live record to pack as to every other call, kept as it is.
+TEST_F(IndexedTableTest, PackDropsOnlyRecordsMarkedWithAStar) {
+  const std::string flags{' ', '*', '\0', 'A', '*', 'x', '\x1a'};
+  for (std::size_t i = 0; i < flags.size(); ++i) add("R" + std::to_string(i), static_cast<long>(i + 1), "20260101", 1);
+  dbase::close_all();
+  {
+    std::fstream f("ITEMS.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    const long header = 32 + 5 * 32 + 1, record = 1 + 6 + 2 + 8 + 8 + 15;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      f.seekp(header + static_cast<long>(i) * record);
+      f.put(flags[i]);
+    }
+  }
+  reopen();
+  std::vector<long> live;
+  dbase::select_index(-1);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1))
+    if (!dbase::is_deleted()) live.push_back(dbase::field_integer(book));
+  ASSERT_EQ(live, (std::vector<long>{1, 3, 4, 6, 7}));
+  ASSERT_EQ(dbase::pack(), 0);
+  std::vector<long> books;
+  std::string kept_flags;
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    books.push_back(dbase::field_integer(book));
+    kept_flags += dbase::table_object(table)->buffer()[0];
+  }
+  EXPECT_EQ(books, live);
+  EXPECT_EQ(kept_flags, (std::string{' ', '\0', 'A', 'x', '\x1a'}));
+  EXPECT_EQ(check(), "ok");
 }
 
 TEST_F(IndexedTableTest, PackOfEveryRecordLeavesAnEmptyTable) {
