@@ -124,7 +124,10 @@ long date_to_day(std::string_view s) {
 }
 
 std::string day_to_date(long day) {
-  if (day <= 0) return std::string(8, ' ');
+  // The day numbers of 0001-01-01 and 9999-12-31: no CCYYMMDD text lies outside them, and the
+  // arithmetic below would overflow far beyond them.
+  constexpr long kFirstDay = 1721426, kLastDay = 5373484;
+  if (day < kFirstDay || day > kLastDay) return std::string(8, ' ');
   const long a = day + 32044;
   const long b = (4 * a + 3) / 146097;
   const long c = a - 146097 * b / 4;
@@ -134,10 +137,14 @@ std::string day_to_date(long day) {
   const long dd = e - (153 * m + 2) / 5 + 1;
   const long mm = m + 3 - 12 * (m / 10);
   const long yy = 100 * b + d - 4800 + m / 10;
-  if (yy < 1 || yy > 9999) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04ld%02ld%02ld", yy, mm, dd);
-  return buf;
+  std::string text(8, '0');
+  const auto put = [&text](int at, int digits, long v) {
+    for (int i = at + digits - 1; i >= at; --i, v /= 10) text[i] = static_cast<char>('0' + v % 10);
+  };
+  put(0, 4, yy);
+  put(4, 2, mm);
+  put(6, 2, dd);
+  return text;
 }
 
 }  // namespace dbase

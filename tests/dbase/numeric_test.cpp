@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 namespace dbase {
@@ -60,6 +61,12 @@ TEST(DayNumbers, KnownDatesAndRoundTrip) {
   EXPECT_EQ(date_to_day("2024022"), 0);
   EXPECT_EQ(day_to_date(2451545), "20000101");
   EXPECT_EQ(day_to_date(0), "        ");
+  // The first and last days that have a date text, and day numbers beyond them.
+  EXPECT_EQ(day_to_date(date_to_day("00010101")), "00010101");
+  EXPECT_EQ(day_to_date(date_to_day("99991231")), "99991231");
+  for (long day : {date_to_day("00010101") - 1, date_to_day("99991231") + 1, -5L,
+                   std::numeric_limits<long>::max(), std::numeric_limits<long>::min()})
+    EXPECT_EQ(day_to_date(day), "        ") << day;
   for (long day = date_to_day("18991225"); day < date_to_day("21010105"); day += 17)
     ASSERT_EQ(date_to_day(day_to_date(day)), day);
   EXPECT_TRUE(is_valid_date("20240229"));

@@ -81,7 +81,9 @@ TEST_F(TableFaultTest, AppendOrModifyThatFailsNeverHarmsStoredRecords) {
       }
       // Whatever the failure left in the indexes, a reindex makes them agree again.
       std::string why;
-      if (dbase::check_indexes(&why) != 0) ASSERT_EQ(dbase::reindex(), 0);
+      if (dbase::check_indexes(&why) != 0) {
+        ASSERT_EQ(dbase::reindex(), 0);
+      }
       EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
       dbase::select_index(-1);
       if (kind == 0) expect_original_records();
