@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dbase/index_impl.h"
+#include "dbase/memory_guard.h"
 
 namespace dbase {
 namespace {
@@ -218,11 +219,19 @@ void Index::Impl::abandon_temp() {
 
 int Index::prepare_rebuild(std::vector<Entry> entries) {
   Impl& m = *impl_;
-  SortedEntries sorted(entries, m.numeric(), static_cast<std::size_t>(m.header.key_length));
-  if (!sorted.sort()) return m.fail(kErrIndexBuild);
   ndx::Header header = m.header;
-  std::vector<std::uint8_t> image =
-      build_image(sorted, m.layout, static_cast<std::size_t>(m.capacity), header);
+  std::vector<std::uint8_t> image;
+  // The sort and the new tree take memory in proportion to the entries: too little of it is
+  // 1000 for this index, whose old file stays.
+  try {
+    MemoryGuard guard;
+    SortedEntries sorted(entries, m.numeric(), static_cast<std::size_t>(m.header.key_length));
+    if (!sorted.sort()) return m.fail(kErrIndexBuild);
+    image = build_image(sorted, m.layout, static_cast<std::size_t>(m.capacity), header);
+  } catch (const std::bad_alloc&) {
+    std::vector<Entry>().swap(entries);
+    return m.fail(kErrSortMemory);
+  }
   if (image.empty()) return m.fail(kErrIndexBuild);
   return m.write_temp(std::move(image), header);
 }

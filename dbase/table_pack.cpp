@@ -7,41 +7,41 @@
 
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
+#include "dbase/memory_guard.h"
 #include "dbase/table.h"
 
 namespace dbase {
-namespace {
-
-constexpr std::size_t kChunkRecords = 8192;
-
-}  // namespace
 
 int Table::collect_keys(std::vector<std::vector<Index::Entry>>& keys) {
   keys.assign(indexes_.size(), {});
   const std::size_t len = layout_.record_length;
-  std::vector<char> chunk;
+  const long batch = records_per_batch(len);
+  std::size_t x = 0;
   try {
+    MemoryGuard guard;
+    std::vector<char> chunk(len * batch);
     for (auto& k : keys) k.reserve(count_);
-    chunk.resize(len * kChunkRecords);
-  } catch (const std::bad_alloc&) {
-    report_error(kErrSortMemory, {indexes_.empty() ? file_name_ : indexes_[0]->file_name()});
-    return -1;
-  }
-  std::string key;
-  for (long first = 1; first <= count_; first += kChunkRecords) {
-    const long n = std::min<long>(kChunkRecords, count_ - first + 1);
-    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
-    if (file_->read_at(offset, chunk.data(), n * len) != static_cast<long>(n * len)) {
-      report_error(kErrRead, {file_name_});
-      return -1;
-    }
-    for (long i = 0; i < n; ++i) {
-      const char* record = chunk.data() + i * len;
-      for (std::size_t x = 0; x < indexes_.size(); ++x) {
-        if (indexes_[x]->make_key(record, key) != 0) return -1;
-        keys[x].push_back({key, static_cast<std::uint32_t>(first + i)});
+    std::string key;
+    for (long first = 1; first <= count_; first += batch) {
+      const long n = std::min<long>(batch, count_ - first + 1);
+      const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
+      if (file_->read_at(offset, chunk.data(), n * len) != static_cast<long>(n * len)) {
+        report_error(kErrRead, {file_name_});
+        return -1;
+      }
+      for (long i = 0; i < n; ++i) {
+        const char* record = chunk.data() + i * len;
+        for (x = 0; x < indexes_.size(); ++x) {
+          if (indexes_[x]->make_key(record, key) != 0) return -1;
+          keys[x].push_back({key, static_cast<std::uint32_t>(first + i)});
+        }
       }
     }
+  } catch (const std::bad_alloc&) {
+    keys.clear();
+    keys.shrink_to_fit();
+    report_error(kErrSortMemory, {x < indexes_.size() ? indexes_[x]->file_name() : file_name_});
+    return -1;
   }
   return 0;
 }
@@ -78,34 +78,46 @@ int Table::pack() {
   };
 
   // Live records, in record-number order, close up from record 1; their keys are taken on
-  // the way with their new record numbers.
+  // the way with their new record numbers. Records go through in batches bounded in bytes.
+  // Running short of memory for a batch or for the keys is reported as 1000 with what needed
+  // it (the table's file, or the index whose keys no longer fit), and nothing changes.
   const std::size_t len = layout_.record_length;
-  std::vector<char> in(len * kChunkRecords), kept;
-  kept.reserve(in.size());
   std::vector<std::vector<Index::Entry>> keys(indexes_.size());
   std::vector<unsigned char> header = dbf::encode_header(layout_, 0);
   std::uint64_t write_at = header.size();
   long live = 0;
-  std::string key;
-  for (long first = 1; first <= count_; first += kChunkRecords) {
-    const long n = std::min<long>(kChunkRecords, count_ - first + 1);
-    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
-    if (file_->read_at(offset, in.data(), n * len) != static_cast<long>(n * len))
-      return fail(kErrRead, file_name_);
-    kept.clear();
-    for (long i = 0; i < n; ++i) {
-      const char* record = in.data() + i * len;
-      if (record[0] == '*') continue;  // only a star marks a record; any other flag is live
-      kept.insert(kept.end(), record, record + len);
-      ++live;
-      for (std::size_t x = 0; x < indexes_.size(); ++x) {
-        if (indexes_[x]->make_key(record, key) != 0) return abandon();
-        keys[x].push_back({key, static_cast<std::uint32_t>(live)});
+  const std::string* needing = &file_name_;
+  try {
+    MemoryGuard guard;
+    const long batch = records_per_batch(len);
+    std::vector<char> in(len * batch), kept;
+    kept.reserve(in.size());
+    std::string key;
+    for (long first = 1; first <= count_; first += batch) {
+      const long n = std::min<long>(batch, count_ - first + 1);
+      const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
+      if (file_->read_at(offset, in.data(), n * len) != static_cast<long>(n * len))
+        return fail(kErrRead, file_name_);
+      kept.clear();
+      for (long i = 0; i < n; ++i) {
+        const char* record = in.data() + i * len;
+        if (record[0] == '*') continue;  // only a star marks a record; any other flag is live
+        kept.insert(kept.end(), record, record + len);
+        ++live;
+        for (std::size_t x = 0; x < indexes_.size(); ++x) {
+          needing = &indexes_[x]->file_name();
+          if (indexes_[x]->make_key(record, key) != 0) return abandon();
+          keys[x].push_back({key, static_cast<std::uint32_t>(live)});
+        }
+        needing = &file_name_;
       }
+      if (!kept.empty() && out->write_at(write_at, kept.data(), kept.size()) != 0)
+        return fail(kErrWrite, file_name_);
+      write_at += kept.size();
     }
-    if (!kept.empty() && out->write_at(write_at, kept.data(), kept.size()) != 0)
-      return fail(kErrWrite, file_name_);
-    write_at += kept.size();
+  } catch (const std::bad_alloc&) {
+    std::vector<std::vector<Index::Entry>>().swap(keys);
+    return fail(kErrSortMemory, *needing);
   }
   const char end = dbf::kEndOfFile;
   header = dbf::encode_header(layout_, static_cast<std::uint32_t>(live));
