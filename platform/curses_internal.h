@@ -30,6 +30,10 @@ struct CursesState {
   int cursor_col = 0;
   bool show_cursor = false;
   int curs_set_state = -1;  // what curs_set was last told (-1 = not yet)
+  // The cursor's shape: 0 as the terminal had it, 1 a block, 2 an underline; what the program
+  // wants and what was last sent to the terminal.
+  int cursor_shape = 0;
+  int cursor_shape_sent = 0;
 };
 
 CursesState& curses_state();
@@ -52,6 +56,10 @@ void set_window_background(WINDOW* w, int attr);
 // Writes along one screen row onto the bare screen and into every shown window there, so
 // that the text shows whatever covers it.
 void draw_through_windows(int row, int col, std::string_view bytes, int attr);
+
+// Sends the wanted cursor shape with the terminal's cursor-style sequence (terminfo Ss), if
+// its description has one.
+void send_cursor_shape();
 
 // Hooks from terminal start-up and shutdown into the window registry.
 void windows_forget_all();

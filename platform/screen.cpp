@@ -24,6 +24,7 @@ void screen_flush() {
   if (s.cursor_row >= 0 && s.cursor_row < LINES && s.cursor_col >= 0 && s.cursor_col < COLS)
     setsyx(s.cursor_row, s.cursor_col);
   doupdate();
+  if (s.cursor_shape != s.cursor_shape_sent) detail::send_cursor_shape();
 }
 
 void screen_clear() { window_clear(-1); }
@@ -55,6 +56,17 @@ bool screen_cursor(int* row, int* col) {
   if (row) *row = s.cursor_row;
   if (col) *col = s.cursor_col;
   return s.show_cursor;
+}
+
+void screen_set_cursor_shape(CursorShape shape) {
+  curses_state().cursor_shape = static_cast<int>(shape);
+}
+
+CursorShape screen_cursor_shape() { return static_cast<CursorShape>(curses_state().cursor_shape); }
+
+void screen_bell() {
+  if (!curses_state().active) return;
+  beep();
 }
 
 bool screen_read_cell(int row, int col, int* byte, int* attr) {

@@ -29,6 +29,17 @@ void screen_set_cursor(int row, int col);
 void screen_hide_cursor();
 bool screen_cursor(int* row, int* col);  // where it is; returns whether it is shown
 
+// The shape of the text cursor (the entry fields show a block in insert mode and an
+// underline in overwrite mode), sent at the next flush with the terminal's cursor-style
+// sequence where its description has one. The terminal's own shape comes back whenever the
+// terminal is handed back (shutdown, suspend, every way out).
+enum class CursorShape { kTerminal, kBlock, kUnderline };
+void screen_set_cursor_shape(CursorShape shape);
+CursorShape screen_cursor_shape();
+
+// Sounds the terminal's bell.
+void screen_bell();
+
 // What the screen shows at (row, col) once flushed, with all windows composed: the code
 // page 437 byte of its character (-1 if the character has none) and its attribute byte.
 // Returns false without a terminal or outside the terminal.

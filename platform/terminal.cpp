@@ -34,10 +34,17 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 FILE* g_tputs_out = nullptr;
 int put_out(int c) { return std::fputc(c, g_tputs_out); }
 
-// After endwin: the terminal's cursor where the program left it, and visible.
+bool has_string(const char* cap) { return cap && cap != reinterpret_cast<char*>(-1) && *cap; }
+
+// After endwin: the terminal's cursor where the program left it, visible and of the
+// terminal's own shape.
 void leave_cursor(FILE* out) {
-  const detail::CursesState& s = curses_state();
+  detail::CursesState& s = curses_state();
   g_tputs_out = out;
+  if (s.cursor_shape_sent != 0) {
+    if (const char* se = tigetstr("Se"); has_string(se)) tputs(se, 1, put_out);
+    s.cursor_shape_sent = 0;  // sent again, if still wanted, when the terminal is taken back
+  }
   if (cursor_address && s.cursor_row >= 0 && s.cursor_col >= 0)
     tputs(tiparm(cursor_address, s.cursor_row, s.cursor_col), 1, put_out);
   if (cursor_normal) tputs(cursor_normal, 1, put_out);
@@ -118,6 +125,21 @@ bool locale_is_utf8() {
 
 }  // namespace
 
+namespace detail {
+void send_cursor_shape() {
+  CursesState& s = curses_state();
+  // DECSCUSR: 2 a steady block, 4 a steady underline, 0 the terminal's default.
+  const int style = s.cursor_shape == 1 ? 2 : s.cursor_shape == 2 ? 4 : 0;
+  const char* ss = tigetstr("Ss");
+  if (has_string(ss)) {
+    g_tputs_out = s.out;
+    tputs(tiparm(ss, style), 1, put_out);
+    std::fflush(s.out);
+  }
+  s.cursor_shape_sent = s.cursor_shape;
+}
+}  // namespace detail
+
 int terminal_init() { return terminal_init_on(stdout, stdin, nullptr); }
 
 int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
@@ -149,6 +171,8 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   s.cursor_col = 0;
   s.show_cursor = false;
   s.curs_set_state = -1;
+  s.cursor_shape = 0;
+  s.cursor_shape_sent = 0;
   detail::keys_setup();
   detail::set_window_background(stdscr, kColourScreen);
   werase(stdscr);
