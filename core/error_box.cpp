@@ -61,7 +61,11 @@ void out_of_memory() {
   delete[] g_reserve;  // room for the error box itself
   g_reserve = nullptr;
   std::set_new_handler(nullptr);
-  dbase::report_error(dbase::kErrMemory);  // does not return
+  // What the library was doing, if anything: "Reindexing a File" while it rebuilds indexes.
+  const char* doing = dbase::current_activity();
+  std::vector<std::string> extra;
+  if (*doing) extra.emplace_back(doing);
+  dbase::report_error(dbase::kErrMemory, std::move(extra));  // does not return
 }
 
 }  // namespace

@@ -77,7 +77,17 @@ std::function<void()>& fatal_hook() {
   return h;
 }
 
+const char*& activity() {
+  static const char* a = "";
+  return a;
+}
+
 }  // namespace
+
+const char* current_activity() { return activity(); }
+
+ScopedActivity::ScopedActivity(const char* a) : previous_(activity()) { activity() = a ? a : ""; }
+ScopedActivity::~ScopedActivity() { activity() = previous_; }
 
 const char* error_text(int code) {
   for (const CodeText& ct : kTexts)

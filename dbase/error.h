@@ -79,6 +79,24 @@ void report_error(int code, std::vector<std::string> extra = {});
 // The handler has already been called by then.
 void set_fatal_hook(std::function<void()> hook);
 
+// What the library is busy with, for an error raised from outside it meanwhile: the program's
+// out-of-memory handler shows it as the line after the code's text. "Reindexing a File" while
+// indexes are rebuilt (by reindex or pack); "" otherwise.
+const char* current_activity();
+inline constexpr const char* kReindexingActivity = "Reindexing a File";
+
+// Sets the activity for the life of the object; the previous one comes back after it.
+class ScopedActivity {
+ public:
+  explicit ScopedActivity(const char* activity);
+  ~ScopedActivity();
+  ScopedActivity(const ScopedActivity&) = delete;
+  ScopedActivity& operator=(const ScopedActivity&) = delete;
+
+ private:
+  const char* previous_;
+};
+
 // The default handler's lines, as the error box lays them out: "Error Number:" with the
 // code right-aligned in 7 columns, the text (if any), then the extra lines.
 std::vector<std::string> error_lines(int code, const std::vector<std::string>& extra);

@@ -130,7 +130,9 @@ class Table {
   int load_from_index(long recno);
   Index* seek_index();
   int seek_key(Index& index, const std::string& key);
-  int collect_keys(std::vector<std::vector<Index::Entry>>& keys);
+  // The keys of every record for indexes_[x], in record-number order. 0, or < 0 reported
+  // (1000 with the index's name when they do not fit in memory).
+  int collect_keys(std::size_t x, std::vector<Index::Entry>& keys);
   int report_write_failure();
   void cache_drop();
 

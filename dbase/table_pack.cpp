@@ -12,15 +12,15 @@
 
 namespace dbase {
 
-int Table::collect_keys(std::vector<std::vector<Index::Entry>>& keys) {
-  keys.assign(indexes_.size(), {});
+int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
+  keys.clear();
+  Index& index = *indexes_[x];
   const std::size_t len = layout_.record_length;
   const long batch = records_per_batch(len);
-  std::size_t x = 0;
   try {
     MemoryGuard guard;
     std::vector<char> chunk(len * batch);
-    for (auto& k : keys) k.reserve(count_);
+    keys.reserve(count_);
     std::string key;
     for (long first = 1; first <= count_; first += batch) {
       const long n = std::min<long>(batch, count_ - first + 1);
@@ -30,29 +30,28 @@ int Table::collect_keys(std::vector<std::vector<Index::Entry>>& keys) {
         return -1;
       }
       for (long i = 0; i < n; ++i) {
-        const char* record = chunk.data() + i * len;
-        for (x = 0; x < indexes_.size(); ++x) {
-          if (indexes_[x]->make_key(record, key) != 0) return -1;
-          keys[x].push_back({key, static_cast<std::uint32_t>(first + i)});
-        }
+        if (index.make_key(chunk.data() + i * len, key) != 0) return -1;
+        keys.push_back({key, static_cast<std::uint32_t>(first + i)});
       }
     }
   } catch (const std::bad_alloc&) {
-    keys.clear();
-    keys.shrink_to_fit();
-    report_error(kErrSortMemory, {x < indexes_.size() ? indexes_[x]->file_name() : file_name_});
+    std::vector<Index::Entry>().swap(keys);
+    report_error(kErrSortMemory, {index.file_name()});
     return -1;
   }
   return 0;
 }
 
+// One index at a time: the keys of one index are all the memory a rebuild holds, and an index
+// too large to sort (1000) keeps its old file while the others are rebuilt.
 int Table::reindex() {
   if (write_changed() != 0) return -1;
-  std::vector<std::vector<Index::Entry>> keys;
-  if (collect_keys(keys) != 0) return -1;
+  ScopedActivity doing(kReindexingActivity);
   int result = 0;
-  for (std::size_t x = 0; x < indexes_.size(); ++x)
-    if (indexes_[x]->rebuild(std::move(keys[x])) != 0) result = -1;
+  for (std::size_t x = 0; x < indexes_.size(); ++x) {
+    std::vector<Index::Entry> keys;
+    if (collect_keys(x, keys) != 0 || indexes_[x]->rebuild(std::move(keys)) != 0) result = -1;
+  }
   return result;
 }
 
@@ -127,8 +126,11 @@ int Table::pack() {
   out.reset();
   // Every new index is written beside its old one before anything is renamed, so a full disk
   // leaves the table and all its indexes as they were.
-  for (std::size_t x = 0; x < indexes_.size(); ++x)
-    if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
+  {
+    ScopedActivity doing(kReindexingActivity);
+    for (std::size_t x = 0; x < indexes_.size(); ++x)
+      if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
+  }
 
   // From here on the new table replaces the old one; then each index follows it.
   if (fs.rename(temp, path_) != 0) return fail(kErrWrite, file_name_);
@@ -161,13 +163,13 @@ int Table::pack() {
 
 int Table::check_indexes(std::string* why) {
   if (write_changed() != 0) return -1;
-  std::vector<std::vector<Index::Entry>> keys;
-  if (collect_keys(keys) != 0) {
-    *why = "cannot read the records";
-    return -1;
-  }
   for (std::size_t x = 0; x < indexes_.size(); ++x) {
     Index& index = *indexes_[x];
+    std::vector<Index::Entry> expected;
+    if (collect_keys(x, expected) != 0) {
+      *why = "cannot read the records";
+      return -1;
+    }
     std::string fault;
     const long n = index.check(&fault);
     if (n < 0) {
@@ -183,7 +185,6 @@ int Table::check_indexes(std::string* why) {
       *why = index.file_name() + ": cannot read the entries";
       return -1;
     }
-    auto expected = std::move(keys[x]);
     std::stable_sort(expected.begin(), expected.end(), [&](const Index::Entry& a, const Index::Entry& b) {
       const int c = index.compare(a.key, b.key);
       return c != 0 ? c < 0 : a.recno < b.recno;

@@ -35,10 +35,11 @@ inline long long address_space_in_use() {
 }
 
 // Runs body in a child process that may map at most `room` bytes more than it has at its
-// start. body returns the child's exit status and may write to log, which comes back in
-// output; an exception that escapes body ends the child with status 99, named in output. The child ends with _exit: nothing of the parent's (files, folders) is cleaned up
-// by it.
-inline ChildEnd run_with_memory_room(long long room, const std::function<int(std::string& log)>& body) {
+// start (no limit when room < 0). body returns the child's exit status and may write to log;
+// output holds what the child wrote to standard error, then log. An exception that escapes
+// body ends the child with status 99, named in output. The child ends with _exit (or with
+// whatever exit the code under test calls): nothing of the parent's is cleaned up by it.
+inline ChildEnd run_in_child(long long room, const std::function<int(std::string& log)>& body) {
   int out[2];
   ChildEnd end;
   if (pipe(out) != 0) return end;
@@ -46,13 +47,14 @@ inline ChildEnd run_with_memory_room(long long room, const std::function<int(std
   const pid_t child = fork();
   if (child == 0) {
     close(out[0]);
+    dup2(out[1], STDERR_FILENO);
     std::string log;
     int status = 99;
     malloc_trim(0);  // free memory at the heap's top goes back first, so the room is real
     const long long used = address_space_in_use();
     struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(used + room);
-    if (used <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+    if (room >= 0 && (used <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)) {
       log = "cannot set the memory limit";
     } else {
       try {  // nothing may go back into the test framework's own handling in the child
@@ -63,6 +65,7 @@ inline ChildEnd run_with_memory_room(long long room, const std::function<int(std
         log += "an exception escaped";
       }
     }
+    std::fflush(stderr);
     for (std::size_t done = 0; done < log.size();) {
       const ssize_t n = write(out[1], log.data() + done, log.size() - done);
       if (n <= 0) break;

@@ -13,7 +13,7 @@ namespace {
 
 using testing_support::TableTest;
 using varnholt_test::ChildEnd;
-using varnholt_test::run_with_memory_room;
+using varnholt_test::run_in_child;
 
 std::map<std::string, std::string> snapshot() {
   std::map<std::string, std::string> files;
@@ -81,7 +81,7 @@ TEST_P(PackMemory, PacksInLittleMemoryOrSaysSoAndChangesNothing) {
   const MemoryCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(make_table(c));
   const auto before = snapshot();
-  const ChildEnd end = run_with_memory_room(kRoom, [&](std::string& log) {
+  const ChildEnd end = run_in_child(kRoom, [&](std::string& log) {
     if (dbase::open_table("ITEMS") < 0 || dbase::open_index("KEYS") < 0) return 2;
     int result = dbase::pack();
     if (result == 0) result = dbase::reindex();
