@@ -126,7 +126,7 @@ std::string shown_text(const EntryField& field) {
     case FieldType::kLogical: {
       const bool yes_no = !field.picture.empty() && field.picture[0] != 'L';
       const bool truth = field.variable && *static_cast<const std::int16_t*>(field.variable) != 0;
-      s = yes_no ? (truth ? "Y" : "N") : (truth ? "T" : "F");
+      s.assign(1, yes_no ? (truth ? 'Y' : 'N') : (truth ? 'T' : 'F'));
       break;
     }
     case FieldType::kDouble:
