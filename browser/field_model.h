@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,11 @@ void drop_fields(int w);
 
 // The insert mode shared by every read.
 bool* insert_mode_flag();
+
+// Where the read takes its keys: platform::read_key unless replaced (nullptr restores it).
+// Screen tests replace it to look at the screen each time the read waits for a key.
+using KeySource = std::function<int()>;
+void set_key_source(KeySource source);
+int next_key();
 
 }  // namespace browser::detail

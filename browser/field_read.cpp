@@ -20,6 +20,8 @@ using detail::WindowFields;
 
 constexpr int kMessageWidth = 80;
 
+detail::KeySource g_key_source;
+
 // Length of the message now on the message line, so that the next one covers it.
 int g_message_length = 0;
 
@@ -65,6 +67,11 @@ void apply(detail::FormReader& reader, const detail::ReadStep& step, const Windo
 
 }  // namespace
 
+namespace detail {
+void set_key_source(KeySource source) { g_key_source = std::move(source); }
+int next_key() { return g_key_source ? g_key_source() : platform::read_key(); }
+}  // namespace detail
+
 int show_fields(int window) {
   WindowFields* list = detail::fields_of(window, false);
   if (!list) {
@@ -90,7 +97,7 @@ int read_fields(int window) {
     apply(reader, step, *list);
     if (reader.done()) break;
     draw_editor(reader);
-    step = reader.feed(platform::read_key());
+    step = reader.feed(detail::next_key());
   }
   const int key = reader.result();
   const int message_colour = list->message_colour;
