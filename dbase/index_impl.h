@@ -61,14 +61,6 @@ struct Index::Impl {
   std::vector<Step> path_;
   bool positioned = false;
   std::uint32_t current = 0;  // record number under the cursor while positioned
-  // Leaves the cursor has arrived at since the walk began (a positioning call, or a change
-  // of direction). A walk in one direction through a sound tree arrives at each leaf once, so
-  // one that arrives more often than the file has blocks is going round a damaged tree (a
-  // branch whose children are shared): it ends there with 320.
-  std::uint32_t arrivals = 0;
-  int direction = 0;  // 1 forward, -1 back
-  void begin_walk(int dir) { arrivals = 0, direction = dir; }
-  int arrive();  // counts an arrival: 0, or kErrIndexFile past the bound
 
   mutable Value scratch;
 

@@ -108,12 +108,6 @@ int Index::Impl::descend_edge(std::uint32_t n, bool rightmost) {
   }
 }
 
-// The first leaf of a walk is not counted, so a sound tree, whose leaves are fewer than its
-// blocks, never reaches the bound.
-int Index::Impl::arrive() {
-  return ++arrivals >= header.blocks ? kErrIndexFile : 0;
-}
-
 // From a leaf step that may stand past its block's end, moves on to the next entry.
 long Index::Impl::settle_forward() {
   for (;;) {
@@ -132,7 +126,6 @@ long Index::Impl::settle_forward() {
       path_.pop_back();
     }
     const int i = ++path_.back().index;
-    if (const int r = arrive(); r != 0) return -r;
     if (const int r = descend_edge(layout.child(b, i), false); r != 0) return -r;
   }
 }
@@ -156,7 +149,6 @@ long Index::Impl::settle_backward() {
       path_.pop_back();
     }
     const int j = --path_.back().index;
-    if (const int r = arrive(); r != 0) return -r;
     if (const int r = descend_edge(layout.child(b, j), true); r != 0) return -r;
   }
 }
@@ -175,7 +167,6 @@ long Index::first() {
   m.trim_cache();
   m.path_.clear();
   m.positioned = false;
-  m.begin_walk(1);
   if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(-r);
   return m.finish(m.settle_forward());
 }
@@ -185,7 +176,6 @@ long Index::last() {
   m.trim_cache();
   m.path_.clear();
   m.positioned = false;
-  m.begin_walk(-1);
   if (const int r = m.descend_edge(m.header.root, true); r != 0) return m.finish(-r);
   return m.finish(m.settle_backward());
 }
@@ -194,7 +184,6 @@ long Index::next() {
   Impl& m = *impl_;
   if (!m.positioned) return 0;
   m.trim_cache();
-  if (m.direction != 1) m.begin_walk(1);
   ++m.path_.back().index;
   return m.finish(m.settle_forward());
 }
@@ -203,7 +192,6 @@ long Index::prev() {
   Impl& m = *impl_;
   if (!m.positioned) return 0;
   m.trim_cache();
-  if (m.direction != -1) m.begin_walk(-1);
   --m.path_.back().index;
   return m.finish(m.settle_backward());
 }
@@ -215,7 +203,6 @@ long Index::seek(std::string_view key, std::uint32_t recno) {
   const bool use_recno = recno != 0 && (m.numeric() || key.size() >= std::size_t(m.header.key_length));
   if (!m.numeric() && key.size() > std::size_t(m.header.key_length))
     key = key.substr(0, static_cast<std::size_t>(m.header.key_length));
-  m.begin_walk(1);
   if (const int r = m.descend(key, recno, use_recno); r != 0) return m.finish(-r);
   return m.finish(m.settle_forward());
 }

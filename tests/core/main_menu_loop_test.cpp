@@ -35,11 +35,14 @@ class MainMenuLoop : public ::testing::Test {
 };
 
 TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
-  // Entries 0 to 9 and R each run and come back; Home puts the highlight back on entry 0.
+  // Entries 0 to 9 and R each run and come back; the record screens of 1 and 8 are left
+  // with X.
   const int keys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'R'};
   for (int i = 0; i < 100; ++i) {
-    platform::key_push_back(keys[i % std::size(keys)]);
+    const int entry = keys[i % std::size(keys)];
+    platform::key_push_back(entry);
     platform::key_push_back(platform::kKeyEnter);
+    if (entry == '1' || entry == '8') platform::key_push_back('X');
   }
   platform::key_push_back(platform::kKeyEsc);
   core::run_main_menu();

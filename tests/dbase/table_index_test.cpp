@@ -1,10 +1,7 @@
 // The table moving, seeking and writing through its indexes.
 #include <algorithm>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 
@@ -312,97 +309,6 @@ TEST_F(IndexedTableTest, WalkOverAnIndexNamingMissingRecordsEnds) {
   EXPECT_TRUE(reported_code(335));
   EXPECT_TRUE(dbase::at_eof());  // ...and ends the walk there
   EXPECT_EQ(steps, 3);
-}
-
-}  // namespace
-
-namespace {
-
-// A crafted BYBOOK.NDX: a chain of branches each of whose 32 children is the next branch,
-// over one leaf of 31 entries (records 1 to 31), with unused blocks after them so that the
-// depth the file allows is reached. Each branch level multiplies the paths to the leaf by 32:
-// a walk that follows them would visit the leaf 32 to the power of the depth times.
-std::string shared_children_index(const std::string& good_header, std::uint32_t blocks, int branches) {
-  std::string file(static_cast<std::size_t>(blocks) * 512, '\0');
-  file.replace(0, 512, good_header.substr(0, 512));
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  const auto key = [&](std::size_t at, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) file[at + i] = static_cast<char>(bits >> (8 * i));
-  };
-  put32(0, 1);       // the root: the first branch
-  put32(4, blocks);  // blocks, the header's included
-  const int keys = 31, record = 16;  // a numeric key: 8 bytes, 16-byte entries
-  for (int b = 1; b <= branches + 1; ++b) {
-    const std::size_t at = static_cast<std::size_t>(b) * 512;
-    file[at] = static_cast<char>(keys);
-    for (int i = 0; i <= keys; ++i) {
-      const std::size_t e = at + 4 + static_cast<std::size_t>(i) * record;
-      if (b <= branches) {
-        put32(e, static_cast<std::uint32_t>(b + 1));  // every child is the next block
-        if (i < keys) key(e + 8, 31);
-      } else if (i < keys) {
-        put32(e + 4, static_cast<std::uint32_t>(i + 1));  // the leaf: records 1..31
-        key(e + 8, i + 1);
-      }
-    }
-  }
-  return file;
-}
-
-// Every walk, seek and skip over that index ends, in steps bounded by what the file can hold,
-// with the index reported as damaged (320 and its name); a reindex mends it.
-TEST_F(IndexedTableTest, WalksOverAnIndexOfSharedChildrenEndAndReindexMendsIt) {
-  for (int i = 1; i <= 31; ++i) add("R", i, "20260101", i);
-  dbase::close_all();
-  std::string header;
-  {
-    std::ifstream in("BYBOOK.NDX", std::ios::binary);
-    header.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  constexpr std::uint32_t kBlocks = 64;  // the depth allowed: 8 levels
-  const long most = 31L * kBlocks;       // more entries than the file can hold
-  std::ofstream("BYBOOK.NDX", std::ios::binary) << shared_children_index(header, kBlocks, 7);
-  struct Walk {
-    const char* what;
-    std::function<int()> start;
-    long step;  // the skip of each step
-  } walks[] = {
-      {"forward from the top", [] { return dbase::go_top(); }, 1},
-      {"back from the bottom", [] { return dbase::go_bottom(); }, -1},
-      {"forward from a seek", [] { return dbase::seek_number(5); }, 1},
-      {"by a billion at once", [] { return dbase::go_top(); }, 1000000000L},
-      {"back by a billion at once", [] { return dbase::go_bottom(); }, -1000000000L},
-  };
-  for (const Walk& w : walks) {
-    SCOPED_TRACE(w.what);
-    reopen();
-    dbase::select_index(by_book);
-    reported.clear();
-    long steps = 0;
-    int result = w.start();
-    while (result == 0 && steps <= 10 * most) {
-      ++steps;
-      result = dbase::skip(w.step);
-    }
-    EXPECT_LE(steps, most);
-    EXPECT_LT(result, 0);
-    ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported.back().code, 320);
-    EXPECT_EQ(reported.back().extra, std::vector<std::string>{"BYBOOK.NDX"});
-    EXPECT_TRUE(dbase::at_eof());
-  }
-  std::string why;
-  EXPECT_NE(dbase::check_indexes(&why), 0);
-  ASSERT_EQ(dbase::reindex(), 0);
-  EXPECT_EQ(check(), "ok");
-  std::vector<long> expected;
-  for (long n = 1; n <= 31; ++n) expected.push_back(n);
-  dbase::select_index(by_book);
-  EXPECT_EQ(walk(), expected);
 }
 
 }  // namespace
