@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/error_box.h"
+#include "core/lock_wait.h"
 #include "core/main_menu.h"
 #include "ledger/ledger.h"
 #include "platform/screen.h"
@@ -20,6 +21,7 @@ int run_program() {
     return 1;
   }
   install_error_box();
+  install_lock_wait_screen();
   platform::window_clear(-1);
   ledger::open_ledger();
   run_main_menu();

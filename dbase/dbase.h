@@ -17,6 +17,7 @@
 
 #include "dbase/error.h"
 #include "dbase/table.h"
+#include "dbase/waiting.h"
 
 namespace dbase {
 

@@ -7,6 +7,7 @@
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
 #include "dbase/numeric.h"
+#include "dbase/waiting.h"
 
 namespace dbase {
 namespace {
@@ -102,7 +103,9 @@ int Table::close() {
 
 int Table::hold_file_lock() {
   if (locked_) return 0;
-  if (file_->lock(kLockBase, 1, true) < 0) {
+  const int r = lock_waiting(*file_, kLockBase, 1, file_name_);
+  if (r == kLockGaveUp) return -1;
+  if (r != kLockGranted) {
     report_error(kErrLock, {"errno", std::to_string(errno)});
     return -1;
   }

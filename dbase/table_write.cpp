@@ -4,6 +4,7 @@
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
 #include "dbase/table.h"
+#include "dbase/waiting.h"
 
 namespace dbase {
 
@@ -127,8 +128,9 @@ int Table::flush() {
 }
 
 int Table::lock_record(long recno) {
-  const int r = file_->lock(kLockBase + static_cast<std::uint64_t>(recno), 1, true);
-  if (r < 0) {
+  const int r = lock_waiting(*file_, kLockBase + static_cast<std::uint64_t>(recno), 1, file_name_);
+  if (r == kLockGaveUp) return -1;
+  if (r != kLockGranted) {
     report_error(kErrLock, {"errno", std::to_string(errno)});
     return -1;
   }

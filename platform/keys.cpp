@@ -107,6 +107,23 @@ int after_escape() {
   std::exit(1);
 }
 
+// The DOS key of what wget_wch gave (r its result, ch its character or code); 0 for none.
+int decode_input(int r, wint_t ch) {
+  if (r == KEY_CODE_YES) {
+    if (ch == KEY_RESIZE) return 0;
+    auto it = g_extra_codes.find(static_cast<int>(ch));
+    return it != g_extra_codes.end() ? it->second : key_from_curses(static_cast<int>(ch));
+  }
+  if (ch == kKeyEsc) return after_escape();
+  return key_from_char(static_cast<char32_t>(ch));
+}
+
+int pop_pushed() {
+  const int key = g_pushed.front();
+  g_pushed.pop_front();
+  return key;
+}
+
 }  // namespace
 
 void key_push_back(int key) {
@@ -114,11 +131,7 @@ void key_push_back(int key) {
 }
 
 int read_key() {
-  if (!g_pushed.empty()) {
-    const int key = g_pushed.front();
-    g_pushed.pop_front();
-    return key;
-  }
+  if (!g_pushed.empty()) return pop_pushed();
   if (!curses_state().active) return kKeyEsc;
   screen_flush();
   WINDOW* in = curses_state().input;
@@ -130,18 +143,25 @@ int read_key() {
       if (errno == EINTR) continue;
       input_ended();
     }
-    int key = 0;
-    if (r == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) continue;
-      auto it = g_extra_codes.find(static_cast<int>(ch));
-      key = it != g_extra_codes.end() ? it->second : key_from_curses(static_cast<int>(ch));
-    } else if (ch == kKeyEsc) {
-      key = after_escape();
-    } else {
-      key = key_from_char(static_cast<char32_t>(ch));
-    }
-    if (key != 0) return key;
+    if (const int key = decode_input(r, ch); key != 0) return key;
   }
+}
+
+int read_key_within(int milliseconds) {
+  if (!g_pushed.empty()) return pop_pushed();
+  if (!curses_state().active) return 0;
+  screen_flush();
+  WINDOW* in = curses_state().input;
+  wint_t ch = 0;
+  wtimeout(in, milliseconds < 0 ? 0 : milliseconds);
+  const int r = wget_wch(in, &ch);
+  wtimeout(in, -1);
+  return r == ERR ? 0 : decode_input(r, ch);
+}
+
+void discard_typed_keys() {
+  g_pushed.clear();
+  if (curses_state().active) flushinp();
 }
 
 namespace detail {

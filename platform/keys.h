@@ -81,6 +81,14 @@ constexpr int kKeyAlt1 = 0x7800;  // Alt+1..Alt+9 are 0x7800..0x8000, Alt+0 is 0
 // ends with status 1.
 int read_key();
 
+// The next key if one arrives within `milliseconds` (keys pushed back first), else 0. Never
+// ends the program: an input that has ended simply gives 0. Without a terminal: 0.
+int read_key_within(int milliseconds);
+
+// Throws away every key typed so far and not yet read, and the keys pushed back, so that
+// nothing typed while the program could not answer (waiting for a lock) is carried out.
+void discard_typed_keys();
+
 // Makes `key` the next key read_key returns (before anything typed); keys pushed back come
 // out in the order they were pushed.
 void key_push_back(int key);

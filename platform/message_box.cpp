@@ -19,30 +19,38 @@ WindowRect message_box_rect(int strings, int longest) {
   return WindowRect{r, c, r + strings + 2, c + longest + 5};
 }
 
-int message_box(std::span<const std::string_view> strings, int title_attr) {
+ShownBox message_box_show(std::span<const std::string_view> strings, int title_attr) {
   std::vector<std::string_view> all(strings.begin(), strings.end());
   if (all.size() == 1) all.insert(all.begin(), std::string_view());
   if (all.empty()) all = {std::string_view(), std::string_view()};
   int longest = 0;
   for (std::string_view s : all) longest = std::max(longest, static_cast<int>(s.size()));
 
-  const int previous = window_current();
-  int cursor_row = 0, cursor_col = 0;
-  const bool cursor_shown = screen_cursor(&cursor_row, &cursor_col);
+  ShownBox shown;
+  shown.previous = window_current();
+  shown.cursor_shown = screen_cursor(&shown.cursor_row, &shown.cursor_col);
 
   const WindowRect rect = message_box_rect(static_cast<int>(all.size()), longest);
-  const int box = window_define(rect.top, rect.left, rect.bottom, rect.right);
+  shown.window = window_define(rect.top, rect.left, rect.bottom, rect.right);
   window_border(kBorderDouble, kColourBorder);
   window_title(0, -1, all[0], title_attr);
-  window_activate(box);
+  window_activate(shown.window);
   for (std::size_t i = 1; i < all.size(); ++i) window_write(static_cast<int>(i), 2, all[i]);
   screen_hide_cursor();
+  screen_flush();
+  return shown;
+}
 
+void message_box_close(const ShownBox& shown) {
+  window_close(shown.window);
+  if (shown.previous != kNoWindow) window_select(shown.previous);
+  if (shown.cursor_shown) screen_set_cursor(shown.cursor_row, shown.cursor_col);
+}
+
+int message_box(std::span<const std::string_view> strings, int title_attr) {
+  const ShownBox shown = message_box_show(strings, title_attr);
   const int key = read_key();
-
-  window_close(box);
-  if (previous != kNoWindow) window_select(previous);
-  if (cursor_shown) screen_set_cursor(cursor_row, cursor_col);
+  message_box_close(shown);
   return key;
 }
 

@@ -24,4 +24,16 @@ WindowRect message_box_rect(int strings, int longest);
 int message_box(std::span<const std::string_view> strings, int title_attr = kColourTitle);
 int message_box(std::initializer_list<std::string_view> strings, int title_attr = kColourTitle);
 
+// The same box without the wait: shown until message_box_close takes it down (restoring the
+// screen, the cursor and the window that was current before). For a box that stands while
+// the program waits for something other than a key.
+struct ShownBox {
+  int window = kNoWindow;
+  int previous = kNoWindow;
+  bool cursor_shown = false;
+  int cursor_row = 0, cursor_col = 0;
+};
+ShownBox message_box_show(std::span<const std::string_view> strings, int title_attr = kColourTitle);
+void message_box_close(const ShownBox& shown);
+
 }  // namespace platform

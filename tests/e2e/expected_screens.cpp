@@ -1,5 +1,6 @@
 #include "tests/e2e/expected_screens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -164,8 +165,14 @@ testing::AssertionResult main_menu_shown(const Terminal& term, int highlighted, 
 // --- the message box ----------------------------------------------------------------------
 
 void put_message_box(ScreenModel* model, std::string_view line) {
-  // Two strings (the empty title and the line): n = 2, w = the line's length.
-  const int n = 2, w = static_cast<int>(line.size());
+  put_message_box(model, std::vector<std::string_view>{line});
+}
+
+void put_message_box(ScreenModel* model, const std::vector<std::string_view>& lines) {
+  // The strings are the empty title and the lines: n of them, w the longest.
+  const int n = static_cast<int>(lines.size()) + 1;
+  int w = 0;
+  for (std::string_view line : lines) w = std::max(w, static_cast<int>(line.size()));
   const int top = (kRows - n - 3) / 2, left = (kCols - w - 5) / 2;
   const int bottom = top + n + 2, right = left + w + 5;
   model->fill(top, left, bottom, right, "═", 0x07);
@@ -176,7 +183,7 @@ void put_message_box(ScreenModel* model, std::string_view line) {
   model->put(bottom, left, "╚", 0x07);
   model->put(bottom, right, "╝", 0x07);
   model->fill(top + 1, left + 1, bottom - 1, right - 1, " ", 0x1E);
-  model->put(top + 2, left + 3, line, 0x1E);
+  for (int i = 0; i < n - 1; ++i) model->put(top + 2 + i, left + 3, lines[i], 0x1E);
 }
 
 // --- the error box ------------------------------------------------------------------------

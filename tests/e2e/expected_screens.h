@@ -92,6 +92,8 @@ testing::AssertionResult main_menu_shown(const Terminal& term, int highlighted =
 // Draws onto `model` the box of one line without title: centred, standard double border in
 // 0x07, inner area 0x1E, the line at inner row 1, column 2.
 void put_message_box(ScreenModel* model, std::string_view line);
+// The same box with several lines, one below the other, as wide as the longest.
+void put_message_box(ScreenModel* model, const std::vector<std::string_view>& lines);
 
 // --- the error box ------------------------------------------------------------------------
 // The whole screen in 0x1E: "Error Number:" and the code in 7 columns at row 1, column 10,
