@@ -81,6 +81,12 @@ class PosixFile final : public File {
     return -1;
   }
 
+  FileId id() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+  }
+
  private:
   int fd_;
 };
@@ -123,6 +129,12 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(path.c_str(), &st) == 0;
   }
 
+  FileId id(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+  }
+
   int sync_directory(const std::string& path) override {
     int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -145,6 +157,13 @@ FileSystem*& current() {
 }  // namespace
 
 FileSystem& file_system() { return *current(); }
+
+bool names_same_file(File& f, const std::string& path) {
+  const FileId mine = f.id();
+  if (!mine.known) return true;
+  const FileId named = file_system().id(path);
+  return named.known && named.device == mine.device && named.inode == mine.inode;
+}
 
 void set_file_system(FileSystem* fs) { current() = fs ? fs : &posix_instance(); }
 

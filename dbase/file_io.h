@@ -14,6 +14,13 @@
 
 namespace dbase {
 
+// Which file an open file or a name stands for: its device and inode. known is false where
+// the file system cannot tell (and, for a name, when there is no such file).
+struct FileId {
+  std::uint64_t device = 0, inode = 0;
+  bool known = false;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -31,6 +38,8 @@ class File {
   // A file system without locking grants every lock.
   virtual int lock(std::uint64_t offset, std::uint64_t length, bool waiting) = 0;
   virtual int unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // The file this is; unknown unless the file system can tell.
+  virtual FileId id() { return {}; }
 };
 
 class FileSystem {
@@ -45,7 +54,13 @@ class FileSystem {
   virtual bool exists(const std::string& path) = 0;
   // Makes a rename or create in the directory of path durable.
   virtual int sync_directory(const std::string& path) = 0;
+  // The file that path names now; unknown unless the file system can tell.
+  virtual FileId id(const std::string& path) { return {}; }
 };
+
+// True unless f is known not to be the file that path names now (path renamed over, or
+// removed). A file system that cannot tell takes them to be the same.
+bool names_same_file(File& f, const std::string& path);
 
 // The file system the library uses; the POSIX one unless a test installed another.
 FileSystem& file_system();

@@ -171,6 +171,16 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
   return index;
 }
 
+int Index::reopen(const RecordLayout& layout) {
+  std::unique_ptr<Index> fresh = open(impl_->path, layout);
+  if (!fresh) return -1;
+  fresh->impl_->file_name = impl_->file_name;
+  fresh->impl_->name = impl_->name;
+  impl_->abandon_temp();
+  impl_ = std::move(fresh->impl_);
+  return 0;
+}
+
 int Index::create(const std::string& path, std::string_view expression, const RecordLayout& layout) {
   const std::string file_name = last_component(path);
   const auto fail = [&](int code) {

@@ -50,6 +50,11 @@ class Index {
 
   ~Index();
 
+  // Opens the file again by its name (another copy may have renamed a new one over it since)
+  // and reads its header afresh: the cache is dropped and the cursor is lost. On failure
+  // (reported as by open) the index keeps the file it had. 0 or < 0.
+  int reopen(const RecordLayout& layout);
+
   const std::string& name() const;       // file name without extension, upper case: "CBA2"
   const std::string& file_name() const;  // as opened, with extension: "CBA2.NDX"
   char key_type() const;                 // 'C', 'N' or 'D'

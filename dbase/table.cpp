@@ -17,6 +17,16 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool same_fields(const RecordLayout& a, const RecordLayout& b) {
+  if (a.record_length != b.record_length || a.fields.size() != b.fields.size()) return false;
+  for (std::size_t i = 0; i < a.fields.size(); ++i) {
+    const FieldInfo &x = a.fields[i], &y = b.fields[i];
+    if (x.name != y.name || x.type != y.type || x.offset != y.offset || x.width != y.width || x.decimals != y.decimals)
+      return false;
+  }
+  return true;
+}
+
 std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -35,31 +45,47 @@ std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
     report_error(kErrOpen, {t->file_name_});
     return nullptr;
   }
-  const long long size = t->file_->size();
-  unsigned char first[dbf::kHeaderSize];
-  if (size < dbf::kHeaderSize || t->file_->read_at(0, first, sizeof first) != dbf::kHeaderSize) {
-    report_error(kErrData, {t->file_name_});
-    return nullptr;
+  // Nothing of the file is read before its lock is held. Opened without the lock of the run,
+  // the table is locked only while its header is read.
+  if (t->acquire_file_lock() != 0 || t->read_header(true) != 0) return nullptr;
+  if (!lock_whole) {
+    t->file_->unlock(kLockBase, 1);
+    t->locked_ = false;
   }
-  const int header_length = std::max(dbf::header_length_of(first), dbf::kHeaderSize);
+  t->buffer_.assign(t->layout_.record_length, ' ');
+  t->original_ = t->buffer_;
+  return t;
+}
+
+int Table::read_header(bool first) {
+  const long long size = file_->size();
+  unsigned char head[dbf::kHeaderSize];
+  if (size < dbf::kHeaderSize || file_->read_at(0, head, sizeof head) != dbf::kHeaderSize) {
+    report_error(kErrData, {file_name_});
+    return -1;
+  }
+  const int header_length = std::max(dbf::header_length_of(head), dbf::kHeaderSize);
   std::vector<unsigned char> bytes(std::min<long long>(header_length, size));
-  if (t->file_->read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
-    report_error(kErrRead, {t->file_name_});
-    return nullptr;
+  if (file_->read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    report_error(kErrRead, {file_name_});
+    return -1;
   }
   dbf::Header header;
   switch (dbf::decode_header(bytes, size, header)) {
     case dbf::HeaderFault::kNone: break;
-    case dbf::HeaderFault::kRecordTooLong: report_error(kErrRecordLength, {t->file_name_}); return nullptr;
-    case dbf::HeaderFault::kNotDatabase: report_error(kErrData, {t->file_name_}); return nullptr;
+    case dbf::HeaderFault::kRecordTooLong: report_error(kErrRecordLength, {file_name_}); return -1;
+    case dbf::HeaderFault::kNotDatabase: report_error(kErrData, {file_name_}); return -1;
   }
-  t->layout_ = std::move(header.layout);
-  t->header_length_ = header.header_length;
-  t->count_ = header.record_count;
-  if (lock_whole && t->hold_file_lock() != 0) return nullptr;
-  t->buffer_.assign(t->layout_.record_length, ' ');
-  t->original_ = t->buffer_;
-  return t;
+  // Field handles and open indexes hold field positions: the fields must stay as they were.
+  if (!first && !same_fields(header.layout, layout_)) {
+    report_error(kErrData, {file_name_});
+    return -1;
+  }
+  layout_ = std::move(header.layout);
+  header_length_ = header.header_length;
+  count_ = header.record_count;
+  cache_drop();
+  return 0;
 }
 
 int Table::create(const std::string& path, const std::vector<FieldSpec>& fields) {
@@ -101,16 +127,41 @@ int Table::close() {
   return r;
 }
 
+int Table::acquire_file_lock() {
+  for (;;) {
+    const int r = lock_waiting(*file_, kLockBase, 1, file_name_);
+    if (r == kLockGaveUp) return -1;
+    if (r != kLockGranted) {
+      report_error(kErrLock, {"errno", std::to_string(errno)});
+      return -1;
+    }
+    locked_ = true;
+    if (names_same_file(*file_, path_)) return 0;
+    // Another copy renamed a new file over this one while we waited (a pack): the name
+    // stands for that file now. Letting go of the old one releases its lock.
+    locked_ = false;
+    record_locks_.clear();
+    file_ = file_system().open(path_);
+    if (!file_) {
+      report_error(kErrOpen, {file_name_});
+      return -1;
+    }
+  }
+}
+
 int Table::hold_file_lock() {
   if (locked_) return 0;
-  const int r = lock_waiting(*file_, kLockBase, 1, file_name_);
-  if (r == kLockGaveUp) return -1;
-  if (r != kLockGranted) {
-    report_error(kErrLock, {"errno", std::to_string(errno)});
-    return -1;
-  }
-  locked_ = true;
-  return 0;
+  if (acquire_file_lock() != 0) return -1;
+  // Whatever was read while another copy could write is read again now.
+  int result = read_header(false);
+  for (auto& index : indexes_)
+    if (index->reopen(layout_) != 0) result = -1;
+  blank_buffer();
+  original_ = buffer_;
+  buffer_recno_ = recno_ = 0;
+  eof_ = true;
+  changed_ = bof_ = false;
+  return result;
 }
 
 int Table::attach_index(std::unique_ptr<Index> index) {

@@ -42,7 +42,10 @@ enum MoveResult : int {
 class Table {
  public:
   // Opens path; with lock_whole, holds the whole-file lock of the run (waiting while another
-  // process holds it). Reports 120, 200, 260, 400 and returns nullptr on failure.
+  // process holds it, see waiting.h); without, holds it only while reading the header. Either
+  // way nothing is read before the lock is held, and the file locked is the one the name
+  // stands for by then. Reports 120, 200, 260, 400 and returns nullptr on failure (nullptr
+  // without a report when the wait was given up).
   static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
   // Creates a new empty table (fails, reported 100, if path exists). 0 or < 0.
   static int create(const std::string& path, const std::vector<FieldSpec>& fields);
@@ -105,7 +108,11 @@ class Table {
   int flush();
   int lock_record(long recno);
   int unlock_all();
-  // Takes the whole-file lock of the run if it is not held yet.
+  // Takes the whole-file lock of the run if it is not held yet (waiting while another process
+  // holds it). Once it is held, everything known of the files is read again: the header and
+  // count, and every open index (opened again, since another copy may have replaced it); the
+  // buffer is then blank with no record current, and a change to an unlocked buffer is lost.
+  // 0, or -1 (reported, or given up through the wait handler).
   int hold_file_lock();
 
   // Removes the records whose flag is '*' (any other flag byte is a live record, kept as it
@@ -121,6 +128,10 @@ class Table {
 
  private:
   Table() = default;
+  // Locks the file the name stands for once the lock is held (see table.cpp). 0 or -1.
+  int acquire_file_lock();
+  // Reads the header and record count; after the first time the fields must not differ.
+  int read_header(bool first);
   int read_record(long recno, char* out);
   int write_raw(long recno, const char* record);
   int write_count();

@@ -45,7 +45,7 @@ int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
 // One index at a time: the keys of one index are all the memory a rebuild holds, and an index
 // too large to sort (1000) keeps its old file while the others are rebuilt.
 int Table::reindex() {
-  if (write_changed() != 0) return -1;
+  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
   ScopedActivity doing(kReindexingActivity);
   int result = 0;
   for (std::size_t x = 0; x < indexes_.size(); ++x) {
@@ -56,7 +56,7 @@ int Table::reindex() {
 }
 
 int Table::pack() {
-  if (write_changed() != 0) return -1;
+  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
   const std::string temp = path_ + ".pack";
   FileSystem& fs = file_system();
   if (fs.exists(temp)) fs.remove(temp);  // left by a run that was killed
@@ -123,7 +123,6 @@ int Table::pack() {
   if (out->write_at(write_at, &end, 1) != 0 || out->write_at(0, header.data(), header.size()) != 0)
     return fail(kErrWrite, file_name_);
   if (out->sync() != 0) return fail(kErrWrite, file_name_);
-  out.reset();
   // Every new index is written beside its old one before anything is renamed, so a full disk
   // leaves the table and all its indexes as they were.
   {
@@ -132,21 +131,19 @@ int Table::pack() {
       if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
   }
 
+  // The new file is locked before its name is given to it, so that a copy which opens the
+  // name from then on waits until this one is done; one that opened the old file and waits
+  // for its lock finds, once it has it, that the name stands for another file (Table::open).
+  if (out->lock(kLockBase, 1, false) != 0) return fail(kErrLock, file_name_);
+
   // From here on the new table replaces the old one; then each index follows it.
   if (fs.rename(temp, path_) != 0) return fail(kErrWrite, file_name_);
   fs.sync_directory(path_);
   int result = 0;
   for (auto& index : indexes_)
     if (index->commit_rebuild() != 0) result = -1;
-  std::unique_ptr<File> reopened = fs.open(path_);
-  if (!reopened) {
-    report_error(kErrOpen, {file_name_});
-    return -1;
-  }
-  if (locked_) {
-    file_->unlock(kLockBase, 1);
-    if (reopened->lock(kLockBase, 1, true) < 0) report_error(kErrLock, {"errno", std::to_string(errno)});
-  }
+  // Letting go of the old file releases its lock: every file is in place by now.
+  std::unique_ptr<File> reopened = std::move(out);
   record_locks_.clear();
   file_ = std::move(reopened);
   header_length_ = static_cast<int>(header.size());

@@ -101,6 +101,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
     return base().remove(path);
   }
   bool exists(const std::string& path) override { return base().exists(path); }
+  dbase::FileId id(const std::string& path) override { return base().id(path); }
   int sync_directory(const std::string& path) override {
     if (should_fail(kSyncDirectory, path)) return -1;
     return base().sync_directory(path);
@@ -133,6 +134,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
     int unlock(std::uint64_t offset, std::uint64_t length) override {
       return fail(kLock) ? -1 : inner_->unlock(offset, length);
     }
+    dbase::FileId id() override { return inner_->id(); }
 
    private:
     bool fail(Op op) { return fs_->should_fail(op, path_); }

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,5 +94,176 @@ TEST_F(WaitHandlerTest, GivingUpFailsTheOpeningWithoutAReport) {
   EXPECT_GE(dbase::open_table("ITEMS"), 0);
   EXPECT_TRUE(calls.empty());
 }
+
+// --- two copies of the program's engine, one waiting for the other -------------------------
+
+// A child process running `body` with a line to the parent each way: one byte per message.
+class Copy {
+ public:
+  explicit Copy(std::function<int(Copy&)> body) {
+    if (pipe(up_) != 0 || pipe(down_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) _exit(body(*this));
+  }
+  ~Copy() {
+    if (pid_ > 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+  }
+  // From the child: tell the parent / wait for the parent.
+  bool tell_parent(char c) { return write(up_[1], &c, 1) == 1; }
+  bool await_parent(char c) {
+    char got = 0;
+    return read(down_[0], &got, 1) == 1 && got == c;
+  }
+  // From the parent.
+  bool tell(char c) { return write(down_[1], &c, 1) == 1; }
+  bool await(char c) {
+    char got = 0;
+    return read(up_[0], &got, 1) == 1 && got == c;
+  }
+  // The child's exit status (-1 unless it exited).
+  int finish() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int up_[2] = {-1, -1}, down_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+enum class HolderDoes { kAppend, kModify, kPack, kReindex };
+enum class WaiterFirst { kOpensLocked, kOpensUnlockedThenLocks };
+
+struct TwoCopiesCase {
+  const char* name;
+  HolderDoes holder;
+  WaiterFirst waiter;
+};
+
+void PrintTo(const TwoCopiesCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr int kItems = 20;  // R01 .. R20; every fourth is marked for deletion
+
+class TwoCopies : public TableTest, public ::testing::WithParamInterface<TwoCopiesCase> {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    make_indexed_items();
+    for (int i = 1; i <= kItems; ++i) {
+      add(ref_of(i), i % 3, "20260101", i);
+      if (i % 4 == 0) ASSERT_EQ(dbase::mark_deleted(), 0);
+    }
+    dbase::close_all();
+  }
+  void TearDown() override {
+    dbase::set_lock_wait_handler(nullptr);
+    TableTest::TearDown();
+  }
+  static std::string ref_of(int i) { return (i < 10 ? "R0" : "R") + std::to_string(i); }
+
+  // Both copies report success only when the library reported nothing to them.
+  int status() const { return reported.empty() ? 0 : 1; }
+
+  int holder_body(Copy& me) {
+    reopen();
+    if (!me.tell_parent('h') || !me.await_parent('g')) return 2;
+    switch (GetParam().holder) {
+      case HolderDoes::kAppend: add_plain("HOLD"); break;
+      case HolderDoes::kModify:
+        dbase::select_index(-1);
+        dbase::go_record(2);
+        dbase::write_field(ref, "CHANGE");
+        break;
+      case HolderDoes::kPack: dbase::pack(); break;
+      case HolderDoes::kReindex: dbase::reindex(); break;
+    }
+    dbase::flush();
+    dbase::close_all();
+    return status();
+  }
+
+  int waiter_body(Copy& me) {
+    dbase::set_lock_wait_handler([&](const std::string&, dbase::LockWait state) {
+      if (state == dbase::LockWait::kStarted) me.tell_parent('w');
+      if (state != dbase::LockWait::kEnded) usleep(20 * 1000);
+      return true;
+    });
+    if (GetParam().waiter == WaiterFirst::kOpensUnlockedThenLocks) {
+      if (dbase::open_table("ITEMS", false) < 0) return 3;
+      for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) dbase::open_index(index);
+      dbase::select_index(-1);
+      dbase::go_top();  // reads a record page and the index blocks it walks
+      if (!me.tell_parent('o') || !me.await_parent('l')) return 2;
+    }
+    reopen_keeping_open();
+    add_plain("WAIT");
+    dbase::flush();
+    dbase::close_all();
+    return status();
+  }
+
+  // Opens ITEMS (with its lock) and its indexes; those open already stay as they are.
+  void reopen_keeping_open() {
+    open_items();
+    for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) dbase::open_index(index);
+  }
+  void add_plain(const std::string& r) {
+    dbase::go_record(0);
+    dbase::write_field(ref, r);
+    dbase::write_field_integer(book, 7);
+    dbase::write_field(date, "20260202");
+    dbase::append();
+  }
+};
+
+TEST_P(TwoCopies, TheWaiterWorksOnTheTableAsTheHolderLeftIt) {
+  const TwoCopiesCase& c = GetParam();
+  std::unique_ptr<Copy> waiter;
+  if (c.waiter == WaiterFirst::kOpensUnlockedThenLocks) {
+    waiter = std::make_unique<Copy>([this](Copy& me) { return waiter_body(me); });
+    ASSERT_TRUE(waiter->await('o'));
+  }
+  Copy holder([this](Copy& me) { return holder_body(me); });
+  ASSERT_TRUE(holder.await('h'));
+  if (waiter)
+    ASSERT_TRUE(waiter->tell('l'));
+  else
+    waiter = std::make_unique<Copy>([this](Copy& me) { return waiter_body(me); });
+  ASSERT_TRUE(waiter->await('w')) << "the second copy did not wait";
+  ASSERT_TRUE(holder.tell('g'));
+  EXPECT_EQ(holder.finish(), 0);
+  EXPECT_EQ(waiter->finish(), 0);
+
+  reopen();
+  EXPECT_TRUE(reported.empty());
+  std::string why;
+  EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+  std::multiset<std::string> refs, expected;
+  dbase::select_index(-1);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) refs.insert(dbase::field_text(ref));
+  for (int i = 1; i <= kItems; ++i)
+    if (c.holder != HolderDoes::kPack || i % 4 != 0) expected.insert(ref_of(i) + "   ");
+  if (c.holder == HolderDoes::kModify) expected.erase(expected.find("R02   ")), expected.insert("CHANGE");
+  if (c.holder == HolderDoes::kAppend) expected.insert("HOLD  ");
+  expected.insert("WAIT  ");
+  EXPECT_EQ(refs, expected);
+  EXPECT_EQ(dbase::record_count(), static_cast<long>(expected.size()));
+}
+
+const TwoCopiesCase kTwoCopiesCases[] = {
+    {"HolderAppends", HolderDoes::kAppend, WaiterFirst::kOpensLocked},
+    {"HolderModifies", HolderDoes::kModify, WaiterFirst::kOpensLocked},
+    {"HolderPacks", HolderDoes::kPack, WaiterFirst::kOpensLocked},
+    {"HolderReindexes", HolderDoes::kReindex, WaiterFirst::kOpensLocked},
+    {"HolderAppendsAfterAnUnlockedOpening", HolderDoes::kAppend, WaiterFirst::kOpensUnlockedThenLocks},
+    {"HolderModifiesAfterAnUnlockedOpening", HolderDoes::kModify, WaiterFirst::kOpensUnlockedThenLocks},
+    {"HolderPacksAfterAnUnlockedOpening", HolderDoes::kPack, WaiterFirst::kOpensUnlockedThenLocks},
+    {"HolderReindexesAfterAnUnlockedOpening", HolderDoes::kReindex, WaiterFirst::kOpensUnlockedThenLocks},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoCopies, ::testing::ValuesIn(kTwoCopiesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
