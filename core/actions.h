@@ -1,4 +1,5 @@
 // The actions of the main menu, each a function without arguments that returns to the menu.
+// Entry 9, the reports menu, is reports::reports_menu (reports/reports_menu.h).
 #pragma once
 
 namespace core {
@@ -12,7 +13,6 @@ void cashbook_net();        // 5
 void multiple_analysis();   // 6
 void reconcile_cashbook();  // 7
 void options_setup();       // 8
-void reports_menu();        // 9
 void pack_tables();         // P
 void reindex_tables();      // R
 [[noreturn]] void quit();   // Q

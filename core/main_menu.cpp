@@ -4,6 +4,7 @@
 #include "platform/colours.h"
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "reports/reports_menu.h"
 
 namespace core {
 namespace {
@@ -30,7 +31,7 @@ constexpr MenuRow kRows[] = {
     {"7 Reconcile Cashbook               ", '7', nullptr, reconcile_cashbook},
     {"8 Options & Setup VAT etc          ", '8', "Modify option before reviewing reports", options_setup},
     {"", 0, nullptr, nullptr},
-    {"9 Reports Menu                     ", '9', nullptr, reports_menu},
+    {"9 Reports Menu                     ", '9', nullptr, reports::reports_menu},
     {"", 0, nullptr, nullptr},
     {"Other:-", 0, nullptr, nullptr},
     {"P Pack items awaiting deletion     ", 'P', "AWAYS backup data before using.Program deletes entries", pack_tables},

@@ -14,6 +14,5 @@ void cashbook_gross() { ledger::use_table(TableId::kCashbook); }
 void cashbook_net() { ledger::use_table(TableId::kCashbook); }
 void multiple_analysis() { ledger::use_table(TableId::kCashbook); }
 void reconcile_cashbook() { ledger::use_table(TableId::kCashbook); }
-void reports_menu() { ledger::use_table(TableId::kOptions); }
 
 }  // namespace core

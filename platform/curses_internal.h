@@ -22,6 +22,7 @@ struct CursesState {
   int pairs = 0;            // COLOR_PAIRS at start-up
   SCREEN* screen = nullptr;
   FILE* out = nullptr;      // the terminal's output stream
+  int in_fd = 0;            // the descriptor keys come from
   WINDOW* input = nullptr;  // 1x1 pad that keys are read through (a pad is never refreshed
                             // by a read, so reading cannot paint over the panels)
   // The cursor as the program last placed it, in screen coordinates; the terminal shows it
@@ -34,6 +35,9 @@ struct CursesState {
   // wants and what was last sent to the terminal.
   int cursor_shape = 0;
   int cursor_shape_sent = 0;
+  // Between terminal_suspend and terminal_resume: curses has let go of the terminal, so
+  // nothing may be drawn (a flush would take the terminal back in the middle of plain output).
+  bool suspended = false;
 };
 
 CursesState& curses_state();
@@ -63,5 +67,8 @@ void send_cursor_shape();
 
 // Hooks from terminal start-up and shutdown into the window registry.
 void windows_forget_all();
+
+// The first key pushed back by key_push_back, taken out of the queue; false when none is.
+bool take_pushed_key(int* key);
 
 }  // namespace platform::detail

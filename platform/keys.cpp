@@ -133,6 +133,7 @@ void key_push_back(int key) {
 int read_key() {
   if (!g_pushed.empty()) return pop_pushed();
   if (!curses_state().active) return kKeyEsc;
+  if (curses_state().suspended) terminal_resume();
   screen_flush();
   WINDOW* in = curses_state().input;
   for (;;) {
@@ -165,6 +166,13 @@ void discard_typed_keys() {
 }
 
 namespace detail {
+
+bool take_pushed_key(int* key) {
+  if (g_pushed.empty()) return false;
+  *key = g_pushed.front();
+  g_pushed.pop_front();
+  return true;
+}
 
 void keys_setup() {
   g_extra_codes.clear();

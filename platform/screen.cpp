@@ -12,7 +12,7 @@ using detail::curses_state;
 
 void screen_flush() {
   detail::CursesState& s = curses_state();
-  if (!s.active) return;
+  if (!s.active || s.suspended) return;
   update_panels();
   const int want = s.show_cursor ? 1 : 0;
   if (s.curs_set_state != want) {

@@ -151,6 +151,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   set_term(screen);
   s.screen = screen;
   s.out = out;
+  s.in_fd = in ? fileno(in) : 0;
   s.utf8 = locale_is_utf8();
   const char* rmcup = tigetstr("rmcup");
   const char* smcup = tigetstr("smcup");
@@ -167,6 +168,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   keypad(s.input, TRUE);
   meta(s.input, TRUE);
   s.active = true;
+  s.suspended = false;
   s.cursor_row = 0;
   s.cursor_col = 0;
   s.show_cursor = false;
@@ -196,18 +198,25 @@ void terminal_shutdown() {
 
 bool terminal_active() { return curses_state().active; }
 
+bool terminal_suspended() {
+  const detail::CursesState& s = curses_state();
+  return s.active && s.suspended;
+}
+
 void terminal_suspend() {
   detail::CursesState& s = curses_state();
-  if (!s.active) return;
+  if (!s.active || s.suspended) return;
   screen_flush();
   def_prog_mode();
   endwin();
   leave_cursor(s.out);
+  s.suspended = true;
 }
 
 void terminal_resume() {
   detail::CursesState& s = curses_state();
   if (!s.active) return;
+  s.suspended = false;
   reset_prog_mode();
   s.curs_set_state = -1;
   back_to_normal_screen(s.out);

@@ -35,10 +35,12 @@ void terminal_shutdown();
 bool terminal_active();
 
 // Hands the terminal back to plain output (for a report written to standard output) and
-// takes it again; terminal_resume repaints the whole screen. Keys are read (read_key) only
-// while the terminal is not suspended.
+// takes it again; terminal_resume repaints the whole screen. While suspended nothing is drawn
+// (screen_flush does nothing); read_key takes the terminal back first (terminal_resume), so
+// that a box that must be answered, such as the error box, is seen.
 void terminal_suspend();
 void terminal_resume();
+bool terminal_suspended();
 
 // The screen needs at least 25 rows and 80 columns. Gives the terminal's size in rows and
 // cols (either may be nullptr) and whether it is large enough. Works before terminal_init

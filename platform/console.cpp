@@ -1,0 +1,182 @@
+#include "platform/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/curses_internal.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
+
+namespace platform {
+namespace {
+
+using detail::curses_state;
+
+constexpr int kSequenceWaitMs = 25;  // as curses' Esc delay: the rest of a key comes at once
+constexpr std::size_t kLongestSequence = 16;
+
+bool g_open = false;
+bool g_raw = false;
+struct termios g_saved {};
+
+int out_fd() {
+  const detail::CursesState& s = curses_state();
+  return s.active && s.out ? fileno(s.out) : STDOUT_FILENO;
+}
+
+int in_fd() { return curses_state().active ? curses_state().in_fd : STDIN_FILENO; }
+
+void append_utf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;  // the console is gone: nothing more can be shown
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Raw input without echo or signals; output processing stays as the shell had it.
+void enter_raw_mode() {
+  const int fd = in_fd();
+  if (!isatty(fd) || tcgetattr(fd, &g_saved) != 0) return;
+  struct termios raw = g_saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  g_raw = tcsetattr(fd, TCSAFLUSH, &raw) == 0;
+}
+
+void leave_raw_mode() {
+  if (g_raw) tcsetattr(in_fd(), TCSADRAIN, &g_saved);
+  g_raw = false;
+}
+
+// One byte of input; -1 when none came within timeout_ms (-1: wait for ever), -2 at the end
+// of the input.
+int read_byte(int timeout_ms) {
+  const int fd = in_fd();
+  for (;;) {
+    struct pollfd p {fd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return -1;
+    unsigned char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return -2;
+    return c;
+  }
+}
+
+[[noreturn]] void input_ended() {
+  terminal_shutdown();
+  leave_raw_mode();
+  std::fputs("Varnholt: the keyboard input has ended.\n", stderr);
+  std::exit(1);
+}
+
+// What follows an Esc that came as a key: the rest of a sequence, an Alt+key, or nothing.
+int after_escape() {
+  std::string seq;
+  while (seq.size() < kLongestSequence) {
+    const int c = read_byte(kSequenceWaitMs);
+    if (c < 0) break;
+    seq.push_back(static_cast<char>(c));
+    if (seq.size() == 1 && seq[0] != '[' && seq[0] != 'O') return alt_key_of(seq[0]) ? alt_key_of(seq[0]) : kKeyEsc;
+    if (escape_sequence_complete(seq)) break;
+  }
+  if (seq.empty()) return kKeyEsc;
+  const int key = key_from_escape_sequence(seq);
+  return key != 0 ? key : kKeyEsc;
+}
+
+// A character typed in UTF-8 whose first byte is `lead`.
+int utf8_character(int lead) {
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t c = static_cast<char32_t>(lead & (0x3F >> more));
+  for (int i = 0; i < more; ++i) {
+    const int next = read_byte(kSequenceWaitMs);
+    if (next < 0 || (next & 0xC0) != 0x80) return 0;
+    c = c << 6 | static_cast<char32_t>(next & 0x3F);
+  }
+  return key_from_char(c);
+}
+
+}  // namespace
+
+std::string console_bytes(std::string_view bytes, bool utf8) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b == '\r' || b == '\n' || b == '\f' || (b >= 0x20 && b < 0x7F)) {
+      out.push_back(static_cast<char>(b));
+    } else if (utf8) {
+      append_utf8(&out, cp437_to_unicode(b));
+    } else {
+      out.push_back('?');
+    }
+  }
+  return out;
+}
+
+void console_open() {
+  if (g_open) return;
+  if (curses_state().active) {
+    terminal_suspend();
+    enter_raw_mode();
+  }
+  g_open = true;
+}
+
+bool console_is_open() { return g_open; }
+
+void console_write(std::string_view bytes) {
+  const detail::CursesState& s = curses_state();
+  const std::string out = console_bytes(bytes, s.active ? s.utf8 : false);
+  write_all(out_fd(), out.data(), out.size());
+}
+
+int console_read_key() {
+  if (int key = 0; detail::take_pushed_key(&key)) return key;
+  if (!curses_state().active) return kKeyEsc;
+  for (;;) {
+    const int c = read_byte(-1);
+    if (c == -2) input_ended();
+    if (c < 0) continue;
+    int key = 0;
+    if (c == kKeyEsc) key = after_escape();
+    else if (c >= 0x80 && curses_state().utf8) key = utf8_character(c);
+    else key = key_from_char(static_cast<char32_t>(c));
+    if (key != 0) return key;
+  }
+}
+
+void console_close() {
+  if (!g_open) return;
+  g_open = false;
+  leave_raw_mode();
+  if (curses_state().active) terminal_resume();
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "reports/reports_menu.h"
+
+#include <iterator>
+
+#include "core/main_menu.h"
+#include "platform/colours.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+#include "reports/report_screen.h"
+#include "reports/reports.h"
+
+namespace reports {
+namespace {
+
+enum class Kind { kLine, kReport, kNotBuilt, kQuit };
+
+struct MenuRow {
+  const char* text;
+  Kind kind;
+  int hot_key;
+  const char* message;
+  ReportFunction report;
+};
+
+// The reports menu, top to bottom. Entry texts are padded to 35 characters as they stand.
+// The reports marked kNotBuilt come straight back to the menu.
+constexpr MenuRow kRows[] = {
+    {"Use cursor keys and press enter  ", Kind::kLine, 0, nullptr, nullptr},
+    {"", Kind::kLine, 0, nullptr, nullptr},
+    {"Reports:-", Kind::kLine, 0, nullptr, nullptr},
+    {"1 Cash Book Analysed by Cash Book  ", Kind::kReport, '1', "In cashbook number order", cashbook_report},
+    {"2 Cash Book Summary                ", Kind::kReport, '2', "In cashbook number order", cashbook_summary},
+    {"3 Nominal Ledger Analysis          ", Kind::kNotBuilt, '3',
+     "Print report for VAT. Screen report truncates VAT analysis !", nullptr},
+    {"4 Nominal Ledger Summary           ", Kind::kNotBuilt, '4', nullptr, nullptr},
+    {"5 Outstanding Cheques & Receipts   ", Kind::kReport, '5', nullptr, outstanding_report},
+    {"6 VAT Analysis                     ", Kind::kNotBuilt, '6',
+     "Report is by Accounting Period and Vat code number.", nullptr},
+    {"7 VAT Summary                      ", Kind::kNotBuilt, '7',
+     "Report is by Accounting Period and Vat code number.", nullptr},
+    {"8 Transactions by Reference        ", Kind::kNotBuilt, '8', "Print report for full analysis.", nullptr},
+    {"9 Names                            ", Kind::kNotBuilt, '9',
+     "Reports in Names order,Cashbook No order & nominal No order.", nullptr},
+    {"T Trial Balance                    ", Kind::kNotBuilt, 'T', nullptr, nullptr},
+    {"", Kind::kLine, 0, nullptr, nullptr},
+    {"Q Quit Reports Menu                ", Kind::kQuit, 'Q',
+     "......................Remember to make a backup copy of your data today!", nullptr},
+};
+
+int build_menu() {
+  const int m = platform::menu_create();
+  for (const MenuRow& row : kRows) {
+    if (row.kind == Kind::kLine) {
+      platform::menu_add_line(m, row.text);
+      continue;
+    }
+    const int entry = platform::menu_add_item(m, row.text, row.hot_key);
+    if (row.message) platform::menu_item_message(m, entry, row.message);
+  }
+  platform::menu_layout_vertical(m, 2, 20);
+  platform::menu_border(m, platform::kBorderDoubleTop, platform::kColourBorder);
+  platform::menu_title(m, " Varnholt v6e ", platform::kColourTitle);
+  return m;
+}
+
+// Runs one report from the menu (which has been taken down): the options step, the cleared
+// screen, the report on its destination; then the failure box if the printer could not be
+// written.
+void run_report(ReportFunction report) {
+  platform::window_clear(-1);
+  ScreenTerminal terminal;
+  {
+    Report rep(read_report_options(), &terminal);
+    report(rep);
+  }
+  if (terminal.printer_failed())
+    show_printer_failure(terminal.printer_destination(), terminal.printer_reason());
+}
+
+}  // namespace
+
+void reports_menu() {
+  for (;;) {
+    core::close_backdrop();
+    platform::window_clear(-1);
+    platform::window_set_cursor(-1, -1);
+    core::open_backdrop();
+    const int m = build_menu();
+    const int chosen = platform::menu_run(m);
+    platform::menu_close(m);  // the backdrop shows again where the menu was
+    if (chosen < 0 || chosen >= static_cast<int>(std::size(kRows))) return;  // Esc, Ctrl-C
+    const MenuRow& row = kRows[chosen];
+    if (row.kind == Kind::kQuit) return;
+    if (row.kind == Kind::kReport) run_report(row.report);
+  }
+}
+
+}  // namespace reports

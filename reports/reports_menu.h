@@ -1,0 +1,12 @@
+// The reports menu: main-menu entry 9. A second menu loop like the main menu's, on the same
+// backdrop; each report runs from it and returns to it, built afresh.
+#pragma once
+
+namespace reports {
+
+// Builds the reports menu and runs it until the user leaves it with Q, Esc or Ctrl-C; each
+// report chosen runs its options step, then its output, then the menu is built again.
+// Returns with the menu window closed and the backdrop current.
+void reports_menu();
+
+}  // namespace reports

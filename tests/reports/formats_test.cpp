@@ -1,0 +1,93 @@
+// The number, integer and date formats of the reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "reports/report_formats.h"
+
+namespace reports {
+namespace {
+
+struct AmountCase {
+  double value;
+  int width, decimals;
+  const char* text;
+};
+
+TEST(AmountFormat, WidthsTenAndNine) {
+  const AmountCase kCases[] = {
+      {234.5, 10, 2, "    234.50"},    {-5.25, 10, 2, "     -5.25"},    {0, 10, 2, "      0.00"},
+      {0.5, 10, 2, "      0.50"},      {-0.5, 10, 2, "     -0.50"},    {0.05, 10, 2, "      0.05"},
+      {-0.05, 9, 2, "    -0.05"},      {9999999.99, 10, 2, "9999999.99"}, {10000000, 10, 2, "**********"},
+      {12345678, 10, 2, "**********"}, {-999999.99, 10, 2, "-999999.99"}, {-1000000, 10, 2, "**********"},
+      {-1234567, 10, 2, "**********"}, {999999.99, 9, 2, "999999.99"},  {1000000, 9, 2, "*********"},
+      {-99999.99, 9, 2, "-99999.99"},  {-100000, 9, 2, "*********"},    {17.5, 9, 2, "    17.50"},
+      // Rounded to the hundredth, an exact half to the even one, as amounts are stored.
+      {0.125, 10, 2, "      0.12"},  {0.375, 10, 2, "      0.38"},  {2.675, 10, 2, "      2.68"},
+      {-0.125, 10, 2, "     -0.12"}, {9999999.995, 10, 2, "**********"}, {1.005, 10, 2, "      1.00"},
+      // A value that rounds to zero is not negative.
+      {-0.001, 10, 2, "      0.00"}, {-0.004, 9, 2, "     0.00"},
+      // Sums of many amounts are not exact in binary, yet show their hundredths.
+      {0.1 + 0.2, 10, 2, "      0.30"}, {100.0 - 30.0 - 0.01 * 3, 10, 2, "     69.97"},
+      // Other widths and decimals.
+      {5, 4, 0, "   5"}, {-5, 2, 0, "-5"}, {-15, 2, 0, "**"}, {3.14159, 8, 3, "   3.142"},
+      {1.5, 3, 2, "***"}, {0.5, 4, 2, "0.50"}, {-0.5, 4, 2, "****"},
+  };
+  for (const AmountCase& c : kCases) {
+    EXPECT_EQ(amount_text(c.value, c.width, c.decimals), c.text)
+        << c.value << " in " << c.width << "." << c.decimals;
+  }
+}
+
+TEST(AmountFormat, NotANumberAndInfinityAreAsterisks) {
+  EXPECT_EQ(amount_text(std::numeric_limits<double>::quiet_NaN(), 10, 2), "**********");
+  EXPECT_EQ(amount_text(std::numeric_limits<double>::infinity(), 9, 2), "*********");
+  EXPECT_EQ(amount_text(-std::numeric_limits<double>::infinity(), 10, 2), "**********");
+  EXPECT_EQ(amount_text(1e300, 10, 2), "**********");
+  EXPECT_EQ(amount_text(5, 0, 2), "");
+}
+
+TEST(IntegerFormat, RightAlignedWithItsSignOrAsterisks) {
+  const struct {
+    long value;
+    int width;
+    const char* text;
+  } kCases[] = {
+      {3, 3, "  3"},   {999, 3, "999"},   {1000, 3, "***"}, {0, 3, "  0"},   {-5, 3, " -5"},
+      {-99, 3, "-99"}, {-100, 3, "***"},  {12, 2, "12"},    {7, 1, "7"},     {-1, 1, "*"},
+      {std::numeric_limits<long>::min(), 20, "-9223372036854775808"},
+      {42, 0, ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(integer_text(c.value, c.width), c.text) << c.value;
+}
+
+TEST(DateFormat, Pictures) {
+  const struct {
+    const char* stored;
+    DatePicture picture;
+    const char* text;
+  } kCases[] = {
+      {"19930305", DatePicture::kDayMonthNameYear, "05 Mar 93"},
+      {"19930305", DatePicture::kDayMonthYear, "05/03/93"},
+      {"20260101", DatePicture::kDayMonthNameYear, "01 Jan 26"},
+      {"20261231", DatePicture::kDayMonthNameYear, "31 Dec 26"},
+      {"20000229", DatePicture::kDayMonthNameYear, "29 Feb 00"},
+      {"        ", DatePicture::kDayMonthNameYear, "         "},
+      {"        ", DatePicture::kDayMonthYear, "        "},
+      {"", DatePicture::kDayMonthNameYear, "         "},
+      {"2026 101", DatePicture::kDayMonthYear, "        "},
+      {"20261305", DatePicture::kDayMonthNameYear, "05 ??? 26"},
+      {"20260005", DatePicture::kDayMonthNameYear, "05 ??? 26"},
+      {"20261305", DatePicture::kDayMonthYear, "05/13/26"},
+  };
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (const auto& c : kCases) EXPECT_EQ(date_text(c.stored, c.picture), c.text) << c.stored;
+  for (int m = 1; m <= 12; ++m) {
+    const std::string stored = "2025" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "17";
+    EXPECT_EQ(date_text(stored, DatePicture::kDayMonthNameYear), std::string("17 ") + months[m - 1] + " 25");
+  }
+}
+
+}  // namespace
+}  // namespace reports

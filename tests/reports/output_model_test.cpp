@@ -1,0 +1,138 @@
+// The output model: writes at rows and columns become line ends, blanks, wrapped text, form
+// feeds and ejects.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "reports/output_model.h"
+#include "tests/reports/report_fixture.h"
+
+namespace reports {
+namespace {
+
+using report_test::crlf;
+using report_test::same_bytes;
+
+struct ModelCase {
+  const char* name;
+  int width;
+  std::function<void(OutputModel&)> writes;
+  std::string expected;  // "\n" stands for CR LF
+};
+
+TEST(OutputModel, WritesBecomeBytes) {
+  const ModelCase kCases[] = {
+      {"a later row: one line end per row, then blanks to the column", 80,
+       [](OutputModel& o) { o.write(2, 3, "abc"); }, "\n\n   abc"},
+      {"the same row at a later column: only blanks", 80,
+       [](OutputModel& o) { o.write(0, 1, "ab"); o.write(0, 5, "cd"); o.write(0, 7, "e"); }, " ab  cde"},
+      {"an empty text at the next row, column 1: a new line with one blank", 80,
+       [](OutputModel& o) { o.write(0, 0, "x"); o.write(o.row() + 1, 1, ""); o.write(o.row(), o.col(), "y"); },
+       "x\n y"},
+      {"a write before the position: form feed, then from row 0", 80,
+       [](OutputModel& o) { o.write(3, 0, "late"); o.write(1, 2, "back"); }, "\n\n\nlate\f\n  back"},
+      {"an earlier column of the current row is before it too", 80,
+       [](OutputModel& o) { o.write(0, 5, "x"); o.write(0, 2, "y"); }, "     x\f  y"},
+      {"eject: a form feed, then the next row 1 begins with one line end", 80,
+       [](OutputModel& o) { o.write(1, 1, "a"); o.eject(); o.write(o.row() + 1, 1, "b"); }, "\n a\f\n b"},
+      {"a write on the current row right after an eject lands on the page's first row", 80,
+       [](OutputModel& o) { o.write(1, 1, "a"); o.eject(); o.write(o.row(), 22, "0.00"); },
+       "\n a\f" + std::string(22, ' ') + "0.00"},
+      {"text past the last column goes on at column 0 of the next row", 10,
+       [](OutputModel& o) { o.write(0, 6, "abcdefgh"); o.write(o.row(), o.col() + 1, "z"); },
+       "      abcd\nefgh z"},
+      {"text exactly to the edge stays on its row", 10,
+       [](OutputModel& o) { o.write(0, 0, "0123456789"); o.write(o.row() + 1, 1, "n"); }, "0123456789\n n"},
+      {"a full row, then more on the same row wraps", 10,
+       [](OutputModel& o) { o.write(0, 0, "0123456789"); o.write(o.row(), o.col(), "ab"); }, "0123456789\nab"},
+      {"text over several rows", 4, [](OutputModel& o) { o.write(0, 2, "abcdefghij"); }, "  ab\ncdef\nghij"},
+      {"a column beyond the edge counts on into the next rows", 10,
+       [](OutputModel& o) { o.write(0, 23, "x"); }, "\n\n   x"},
+      {"a column of a full row is before its position", 10,
+       [](OutputModel& o) { o.write(0, 0, "0123456789"); o.write(0, 9, "x"); }, "0123456789\f         x"},
+      {"text of a given length is cut or padded", 80,
+       [](OutputModel& o) { o.write_len(0, 0, "abcdef", 3); o.write_len(0, 4, "ab", 4); o.write(0, 8, "|"); },
+       "abc ab  |"},
+      {"numbers and integers", 80,
+       [](OutputModel& o) { o.write_number(0, 1, -5.25, 10, 2); o.write_integer(0, 11, 42, 3); },
+       "      -5.25 42"},
+      {"negative rows and columns count as 0", 80, [](OutputModel& o) { o.write(-3, -2, "a"); }, "a"},
+      {"a start position: the next row's line end comes first", 80,
+       [](OutputModel& o) { o.set_position(10, 43); o.write(o.row() + 1, 1, "Date"); }, "\n Date"},
+  };
+  for (const ModelCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemorySink sink;
+    {
+      OutputModel out(c.width, &sink);
+      c.writes(out);
+    }
+    EXPECT_TRUE(same_bytes(crlf(c.expected), sink.bytes));
+  }
+}
+
+TEST(OutputModel, PositionFollowsTheWrites) {
+  MemorySink sink;
+  OutputModel out(10, &sink);
+  out.write(2, 3, "abc");
+  EXPECT_EQ(out.row(), 2);
+  EXPECT_EQ(out.col(), 6);
+  out.write(2, 8, "xyzw");  // two on row 2, two on row 3
+  EXPECT_EQ(out.row(), 3);
+  EXPECT_EQ(out.col(), 2);
+  out.eject();
+  EXPECT_EQ(out.row(), 0);
+  EXPECT_EQ(out.col(), 0);
+}
+
+// The buffer is a fixed size: the output of a long report reaches the sink in pieces, none
+// larger than the buffer, and all of it arrives in order.
+TEST(OutputModel, LongOutputGoesThroughTheBufferInPieces) {
+  struct CountingSink : ByteSink {
+    bool write(const char* data, std::size_t size) override {
+      bytes.append(data, size);
+      largest = std::max(largest, size);
+      ++calls;
+      return true;
+    }
+    std::string bytes;
+    std::size_t largest = 0;
+    int calls = 0;
+  } sink;
+  std::string expected;
+  {
+    OutputModel out(80, &sink);
+    for (int i = 0; i < 20000; ++i) {
+      out.write(out.row() + 1, 1, "line " + std::to_string(i));
+      expected += "\r\n line " + std::to_string(i);
+    }
+  }
+  EXPECT_EQ(sink.bytes, expected);
+  EXPECT_LE(sink.largest, OutputModel::kBufferBytes);
+  EXPECT_GT(sink.calls, 2);
+}
+
+// After the sink fails nothing more is written and the failure is kept.
+TEST(OutputModel, AFailedSinkStopsTheOutput) {
+  struct FailingSink : ByteSink {
+    bool write(const char*, std::size_t size) override {
+      ++calls;
+      return false;
+    }
+    int calls = 0;
+  } sink;
+  OutputModel out(80, &sink);
+  out.write(0, 0, "x");
+  EXPECT_FALSE(out.failed());
+  EXPECT_FALSE(out.flush());
+  EXPECT_TRUE(out.failed());
+  out.write(1, 0, std::string(OutputModel::kBufferBytes * 2, 'y'));
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(sink.calls, 1);
+  OutputModel none(80, nullptr);
+  EXPECT_TRUE(none.failed());
+}
+
+}  // namespace
+}  // namespace reports
