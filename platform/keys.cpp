@@ -169,8 +169,7 @@ namespace detail {
 
 bool take_pushed_key(int* key) {
   if (g_pushed.empty()) return false;
-  *key = g_pushed.front();
-  g_pushed.pop_front();
+  *key = pop_pushed();
   return true;
 }
 

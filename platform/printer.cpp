@@ -72,6 +72,7 @@ bool PrinterStream::open(const std::string& destination) {
   destination_ = destination;
   reason_.clear();
   failed_ = false;
+  broken_pipe_ = false;
   if (destination.empty()) return fail("no destination");
   if (destination[0] != '|') {
     fd_ = ::open(destination.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
@@ -100,7 +101,10 @@ bool PrinterStream::write(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(system_text(n < 0 ? errno : EIO));
+    if (n <= 0) {
+      broken_pipe_ = n < 0 && errno == EPIPE;
+      return fail(system_text(n < 0 ? errno : EIO));
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -118,12 +122,15 @@ bool PrinterStream::close() {
       done = waitpid(child_, &status, 0);
     } while (done < 0 && errno == EINTR);
     child_ = -1;
-    if (done < 0) {
-      fail(system_text(errno));
-    } else if (WIFSIGNALED(status)) {
-      fail("the command ended by signal " + std::to_string(WTERMSIG(status)));
-    } else if (WEXITSTATUS(status) != 0) {
-      fail("the command ended with status " + std::to_string(WEXITSTATUS(status)));
+    std::string ended;  // how the command ended, when not well
+    if (done < 0) ended = system_text(errno);
+    else if (WIFSIGNALED(status)) ended = "the command ended by signal " + std::to_string(WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0) ended = "the command ended with status " + std::to_string(WEXITSTATUS(status));
+    if (!ended.empty()) {
+      // A command that failed closed its input early: how it ended says more than the broken
+      // pipe that our writes then met.
+      if (broken_pipe_) reason_ = ended;
+      fail(ended);
     }
   }
   if (sigpipe_saved_) sigaction(SIGPIPE, &old_sigpipe_, nullptr);

@@ -58,6 +58,7 @@ class PrinterStream {
   int fd_ = -1;
   pid_t child_ = -1;  // the command, while one runs
   bool failed_ = false;
+  bool broken_pipe_ = false;  // the first failure was a write to a command that had gone
   // A command that ends early must not end the program with SIGPIPE: it is ignored while
   // the command runs, and the program's own disposition is put back at close.
   bool sigpipe_saved_ = false;

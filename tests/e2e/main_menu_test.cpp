@@ -210,13 +210,14 @@ TEST_F(MainMenu, MessageLineIsBlankAtStartAndAfterARebuild) {
 // Every action ends in a freshly built menu: after a hundred of them the screen is exactly the
 // first drawing, so no window an action or a rebuild left open shows anywhere. The keys are
 // typed ahead; the program reads them in turn. Entries 1 and 8 run their record screens,
-// which X leaves.
+// which X leaves; entry 9 opens the reports menu, which its Q entry leaves (an Esc typed
+// ahead would join the next key as an Alt key).
 TEST_F(MainMenu, AHundredActionsLeaveExactlyTheFirstDrawing) {
   const ScreenModel first = snapshot(term_);
   const std::vector<std::vector<const char*>> kActions = {
       {"0", "Enter"}, {"1", "Enter", "X"}, {"2", "Enter"}, {"3", "Enter"},
       {"4", "Enter"}, {"5", "Enter"}, {"6", "Enter"}, {"7", "Enter"},
-      {"8", "Enter", "X"}, {"9", "Enter"}, {"R", "Enter"}, {"P", "Enter", "Space"},
+      {"8", "Enter", "X"}, {"9", "Enter", "Q", "Enter"}, {"R", "Enter"}, {"P", "Enter", "Space"},
   };
   constexpr int kCount = 100;
   // The last action is entry 3, whose message would stay on row 24 without the rebuild.
