@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/main_menu.h"
+#include "core/options.h"
 #include "platform/colours.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -67,6 +68,7 @@ int build_menu() {
 // screen, the report on its destination; then the failure box if the printer could not be
 // written.
 void run_report(ReportFunction report) {
+  core::options_step();  // however it is left, the report goes on with the options as they are
   platform::window_clear(-1);
   ScreenTerminal terminal;
   {
