@@ -33,7 +33,7 @@ void record_number_command();
 void find_command();
 void choose_ordering();  // S: runs the ordering menu when there is one
 // The ordering menu of the run's table, or -1 when the table has no open index.
-int build_ordering_menu();
+int make_ordering_menu();
 
 // The command key filter that every menu of the run reads its keys through.
 int command_key_filter();

@@ -1,13 +1,65 @@
-// The commands that open the browse dialogs and the ordering menu.
+// The commands that open the browse dialogs and the ordering menu, and what the facility
+// does with their results.
 #include "browser/browse_commands.h"
 #include "browser/browse_state.h"
+#include "browser/dialogs.h"
+#include "dbase/dbase.h"
+#include "platform/menu.h"
 
 namespace browser {
+namespace {
 
-void show_help() {}
-void record_number_command() {}
-void find_command() {}
-void choose_ordering() {}
-int build_ordering_menu() { return -1; }
+void act_on(const DialogResult& r) {
+  BrowseState& s = state();
+  switch (r.action) {
+    case DialogAction::kNothing:
+      return;
+    case DialogAction::kPlaceCursor:
+      place_cursor();
+      return;
+    case DialogAction::kShowRecord:
+      if (r.settle_first) settle();
+      s.current_record = r.record;
+      s.current_line = 0;
+      hide_pulldown();
+      repaint();
+      return;
+  }
+}
+
+// A choice in the ordering menu: the next key read closes the menu, the one after redraws.
+void ordering_chosen() {
+  BrowseState& s = state();
+  s.pending_key = kRedrawKey;
+  s.leave_menu = true;
+}
+
+}  // namespace
+
+void show_help() {
+  help_box();
+  place_cursor();
+}
+
+void record_number_command() {
+  const BrowseState& s = state();
+  act_on(record_number_dialog(s.current_record, s.no_record));
+  place_cursor();
+  dbase::unlock_all();
+}
+
+void find_command() {
+  act_on(find_dialog());
+  dbase::unlock_all();
+}
+
+void choose_ordering() {
+  const BrowseState& s = state();
+  if (s.ordering_menu < 0) return;
+  run_ordering_menu(s.ordering_menu);
+  platform::menu_hide(s.ordering_menu);  // run on its own, it leaves its window up
+}
+
+int make_ordering_menu() { return build_ordering_menu(ordering_chosen); }
 
 }  // namespace browser

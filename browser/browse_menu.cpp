@@ -82,7 +82,7 @@ int to_upper(int key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : ke
 
 void build_menus() {
   BrowseState& s = state();
-  s.ordering_menu = build_ordering_menu();
+  s.ordering_menu = make_ordering_menu();
   s.modify_menu = make_pulldown(kModifyItems);
   s.add_menu = make_pulldown(kAddItems);
   s.position_menu = make_pulldown(kPositionItems);

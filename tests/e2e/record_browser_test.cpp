@@ -376,6 +376,123 @@ TEST_F(Facility, DeleteAndUndeleteSetTheMarkOnScreenAndOnDisk) {
   EXPECT_EQ(term_.text(kEditNameRow, kEditMarkCol, 1), "*");
 }
 
+// --- the dialogs and the ordering menu ------------------------------------------------------
+
+TEST_F(Facility, HelpByKeyAndByTheBarItemShowsTheBoxThenTheScreenAgain) {
+  const ScreenModel before = snapshot(term_);
+  for (std::initializer_list<std::string_view> open : {std::initializer_list<std::string_view>{"H"},
+                                                      std::initializer_list<std::string_view>{"Alt+H"},
+                                                      std::initializer_list<std::string_view>{"Enter"}}) {
+    ASSERT_TRUE(press_and_settle(term_, open));
+    EXPECT_EQ(term_.text(1, 9, 1), "╔");
+    EXPECT_EQ(term_.text(23, 71, 1), "╝");
+    EXPECT_TRUE(term_.find(" Help "));
+    EXPECT_TRUE(term_.find("X  Exit."));
+    ASSERT_TRUE(keys({"Space"}));
+    EXPECT_TRUE(screen_matches(term_, before));
+    EXPECT_EQ(term_.cursor().row, kEditNameRow);
+    EXPECT_EQ(term_.cursor().col, kEditFieldCol);
+  }
+}
+
+TEST_F(Facility, RecordNumberShowsThatRecordFirstAndIgnoresNumbersOutOfRange) {
+  ASSERT_TRUE(keys({"Z"}));
+  const ScreenModel before = snapshot(term_);
+  ASSERT_TRUE(keys({"R"}));
+  EXPECT_TRUE(term_.find(" Record Number Command "));
+  EXPECT_EQ(term_.text(12, 23, 29), "Records in Database:       25");
+  for (const char* typed : {"26", "0", "-3"}) {
+    SCOPED_TRACE(typed);
+    if (std::string_view(typed) != "26") {
+      ASSERT_TRUE(keys({"R"}));
+    }
+    ASSERT_TRUE(keys({"Ctrl+Y"}));
+    ASSERT_TRUE(term_.type(typed));
+    ASSERT_TRUE(keys({"Enter"}));
+    EXPECT_TRUE(screen_matches(term_, before));
+  }
+  ASSERT_TRUE(keys({"R", "Ctrl+Y"}));
+  ASSERT_TRUE(keys({"Esc"}));
+  EXPECT_TRUE(screen_matches(term_, before));
+  // Account 07's record, then the records after it in name order.
+  ASSERT_TRUE(keys({"Alt+R", "Ctrl+Y"}));
+  ASSERT_TRUE(term_.type(std::to_string(account_record(7))));
+  ASSERT_TRUE(keys({"Enter"}));
+  EXPECT_EQ(lines(), accounts_from(7));
+  EXPECT_EQ(cursor_line(), 0);
+}
+
+TEST_F(Facility, FindShowsTheNextKeyAndPastTheLastKeyTheEndOfFileBox) {
+  ASSERT_TRUE(keys({"Z", "Down", "Down"}));
+  const ScreenModel before = snapshot(term_);
+  ASSERT_TRUE(keys({"F"}));
+  EXPECT_TRUE(term_.find("Find Index: NAM1"));
+  ASSERT_TRUE(term_.type("Zz"));
+  ASSERT_TRUE(keys({"Enter"}));
+  EXPECT_TRUE(term_.find(" The end of the file was reached finding data: "));
+  EXPECT_TRUE(term_.find("Zz"));
+  ASSERT_TRUE(keys({"Space"}));
+  EXPECT_TRUE(screen_matches(term_, before));
+  EXPECT_EQ(cursor_line(), 2);
+  ASSERT_TRUE(keys({"Down"}));  // the current record did not change
+  EXPECT_EQ(cursor_line(), 3);
+  // A text between two keys shows the next greater key first.
+  ASSERT_TRUE(keys({"Alt+F"}));
+  ASSERT_TRUE(term_.type("Account 115"));
+  ASSERT_TRUE(keys({"Enter"}));
+  EXPECT_EQ(lines(), accounts_from(12));
+  EXPECT_EQ(cursor_line(), 0);
+}
+
+TEST_F(Facility, TheOrderingMenuChangesTheOrderKeepsTheLineAndRemembersItsChoice) {
+  ASSERT_TRUE(keys({"Z", "Down", "S"}));
+  // Beside the Find pull-down's second item, the index in use highlighted.
+  const char* entries[] = {"Record Number Ordering", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(term_.text(3 + i, 9, std::string_view(entries[i]).size()), entries[i]);
+    EXPECT_EQ(term_.attr(3 + i, 9), i == 1 ? 0x78 : 0x0E) << entries[i];
+  }
+  ASSERT_TRUE(keys({"R"}));
+  EXPECT_FALSE(term_.find("NAM2.NDX"));
+  // Account 02 keeps line 1; in record-number order record 1 stands before it.
+  EXPECT_EQ(cursor_line(), 1);
+  const long current = account_record(2);
+  for (int line = 0; line < kBrowseLines; ++line) {
+    const long record = current - 1 + line;
+    int n = 0;
+    for (int a = 1; a <= kNameCount; ++a) if (account_record(a) == record) n = a;
+    EXPECT_EQ(line_name(line), n ? account_name(n) : "") << line;
+  }
+  ASSERT_TRUE(keys({"S"}));
+  EXPECT_EQ(term_.attr(3, 9), 0x78);  // Record Number Ordering, remembered
+  ASSERT_TRUE(keys({"Esc"}));
+  EXPECT_FALSE(term_.find("Record Number Ordering"));
+  // From the Find pull-down: N chooses the next N entry after the highlight, NAM1.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(keys({"Right"}));
+  ASSERT_TRUE(keys({"Enter", "Down", "Enter"}));
+  EXPECT_TRUE(term_.find("Record Number Ordering"));
+  ASSERT_TRUE(keys({"N"}));
+  EXPECT_FALSE(term_.find("Record Number Ordering"));
+  EXPECT_TRUE(term_.find("Select Record Ordering Index"));  // the Find pull-down is back
+  ASSERT_TRUE(keys({"Esc"}));
+  EXPECT_EQ(cursor_line(), 1);
+  EXPECT_EQ(line_name(1), account_name(2));
+  EXPECT_EQ(line_name(0), account_name(1));
+  EXPECT_EQ(line_name(2), account_name(3));
+  // The ordering stays for the table: Find then seeks in it.
+  ASSERT_TRUE(keys({"S", "Down", "Enter"}));  // NAM2.NDX, by cash-book number
+  ASSERT_TRUE(keys({"F"}));
+  EXPECT_TRUE(term_.find("Find Index: NAM2"));
+  ASSERT_TRUE(term_.type("3"));
+  ASSERT_TRUE(keys({"Enter"}));
+  // The first of cash book 3 in NAM2 order: equal keys go by record number.
+  int first = 0;
+  for (int n = 3; n <= kNameCount; n += 5)
+    if (first == 0 || account_record(n) < account_record(first)) first = n;
+  EXPECT_EQ(line_name(0), account_name(first));
+  EXPECT_EQ(term_.text(kFirstLineRow, kBrowseCashBookCol, 2), " 3");
+}
+
 // --- an empty table ------------------------------------------------------------------------
 
 class EmptyTable : public ::testing::Test {
