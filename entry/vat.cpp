@@ -1,0 +1,74 @@
+#include "entry/vat.h"
+
+#include "dbase/dbase.h"
+#include "dbase/numeric.h"
+#include "ledger/ledger.h"
+
+namespace entry {
+namespace {
+
+VatRates g_rates{};
+
+constexpr int kAmountDecimals = 2;
+
+}  // namespace
+
+void load_vat_rates() {
+  g_rates.fill(0);
+  if (ledger::use_table(ledger::TableId::kOptions) < 0) return;
+  dbase::select_index(ledger::OPT1);
+  dbase::seek_number(1);  // the record the search stops on counts, found or not
+  const dbase::FieldHandle* fields[kVatRateCount] = {
+      &ledger::VAT1, &ledger::VAT2, &ledger::VAT3, &ledger::VAT4, &ledger::VAT5,
+      &ledger::VAT6, &ledger::VAT7, &ledger::VAT8, &ledger::VAT9};
+  for (int i = 0; i < kVatRateCount; ++i) g_rates[i] = dbase::field_number(*fields[i]);
+}
+
+const VatRates& vat_rates() { return g_rates; }
+void set_vat_rates(const VatRates& rates) { g_rates = rates; }
+
+double vat_rate(long code) {
+  if (code < 1 || code > kVatRateCount) return 0;
+  return g_rates[code - 1];
+}
+
+double current_vat_rate() { return vat_rate(dbase::field_integer(ledger::VAT_CODE)); }
+
+double stored_amount(long double value) {
+  return dbase::round_half_even(static_cast<double>(value), kAmountDecimals);
+}
+
+double vat_on_net(double net, double rate) {
+  const long double product = static_cast<long double>(net) * rate;
+  return stored_amount(product / 100);
+}
+
+GrossSplit split_gross(double gross, double rate) {
+  const long double divisor = static_cast<long double>(rate) + 100;
+  const long double net = static_cast<long double>(gross) * 100;
+  const long double vat = static_cast<long double>(gross) * rate;
+  return {stored_amount(net / divisor), stored_amount(vat / divisor)};
+}
+
+WorkedAmounts vat_on_net_amounts(double net_received, double net_paid, double rate) {
+  WorkedAmounts worked;
+  if (net_received > 0) worked.vat_received = vat_on_net(net_received, rate);
+  if (net_paid > 0) worked.vat_paid = vat_on_net(net_paid, rate);
+  return worked;
+}
+
+WorkedAmounts split_gross_amounts(double gross_received, double gross_paid, double rate) {
+  WorkedAmounts worked;
+  if (gross_received > 0) {
+    const GrossSplit split = split_gross(gross_received, rate);
+    worked.net_received = split.net;
+    worked.vat_received = split.vat;
+  } else if (gross_paid > 0) {
+    const GrossSplit split = split_gross(gross_paid, rate);
+    worked.net_paid = split.net;
+    worked.vat_paid = split.vat;
+  }
+  return worked;
+}
+
+}  // namespace entry
