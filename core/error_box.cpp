@@ -24,9 +24,22 @@ void no_error_window() {
   std::_Exit(1);
 }
 
+int g_boxes_showing = 0;
+
+// Counts the box as standing for as long as it is in scope.
+struct Showing {
+  Showing() { ++g_boxes_showing; }
+  ~Showing() { --g_boxes_showing; }
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
+};
+
 }  // namespace
 
+bool error_box_showing() { return g_boxes_showing > 0; }
+
 void show_error_box(int code, const std::vector<std::string>& extra) {
+  const Showing showing;
   if (!platform::terminal_active()) {
     for (const std::string& line : dbase::error_lines(code, extra)) std::fprintf(stderr, "%s\n", line.c_str());
     return;

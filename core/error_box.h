@@ -11,6 +11,8 @@ namespace core {
 // When the box cannot be made, "\nError Number: 980, No Error Window" goes to the console
 // and the program ends with status 1.
 void show_error_box(int code, const std::vector<std::string>& extra);
+// True while the box stands: the table operation that failed has not yet returned.
+bool error_box_showing();
 
 // Installs show_error_box as the table library's error handler, the terminal's restoration
 // as what happens before a fatal error ends the program, and install_memory_handler.

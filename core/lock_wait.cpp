@@ -65,6 +65,8 @@ bool wait_on_screen(const std::string& file_name, dbase::LockWait state) {
   return true;
 }
 
+bool lock_wait_showing() { return g_box_shown; }
+
 void install_lock_wait_screen() { dbase::set_lock_wait_handler(wait_on_screen); }
 
 }  // namespace core

@@ -15,6 +15,9 @@ namespace core {
 // it waits as the library's default does.
 bool wait_on_screen(const std::string& file_name, dbase::LockWait state);
 
+// True while the box of wait_on_screen stands (the table operation waiting has not returned).
+bool lock_wait_showing();
+
 // Installs wait_on_screen as the table library's wait handler.
 void install_lock_wait_screen();
 

@@ -1,16 +1,45 @@
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/error_box.h"
 #include "core/lock_wait.h"
 #include "core/main_menu.h"
 #include "ledger/ledger.h"
+#include "platform/leave.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 
 namespace core {
+namespace {
+
+// The end after Esc or Ctrl-C in the main menu: the tables close (writing what is pending),
+// the screen stays as it is, the cursor goes to row 23.
+void leave_program() {
+  ledger::close_ledger();
+  platform::screen_set_cursor(23, 0);
+  platform::terminal_shutdown();
+}
+
+// Asked to leave from outside (SIGTERM, SIGHUP, the terminal gone), from wherever the program
+// waits for a key: the same end, with the same status. Not from inside a table operation,
+// which must return first: while an error box stands the box is let go and the next wait for
+// a key leaves; while this copy waits for another's lock it gives up the wait as Esc there
+// does (status 1, nothing written).
+void leave_on_request() {
+  if (error_box_showing() || lock_wait_showing()) return;
+  leave_program();
+  std::exit(0);
+}
+
+}  // namespace
 
 int run_program() {
+  if (const std::string missing = platform::terminal_missing_message(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
   int rows = 0, cols = 0;
   if (!platform::terminal_size_ok(&rows, &cols)) {
     std::fprintf(stderr, "%s\n", platform::terminal_size_message(rows, cols).c_str());
@@ -20,15 +49,13 @@ int run_program() {
     std::fprintf(stderr, "varnholt: cannot start the screen on this terminal\n");
     return 1;
   }
+  platform::set_leave_handler(leave_on_request);
   install_error_box();
   install_lock_wait_screen();
   platform::window_clear(-1);
   ledger::open_ledger();
   run_main_menu();
-  // Left with Esc or Ctrl-C: the tables close, the screen stays, the cursor goes to row 23.
-  ledger::close_ledger();
-  platform::screen_set_cursor(23, 0);
-  platform::terminal_shutdown();
+  leave_program();
   return 0;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/cp437.h"
 #include "platform/curses_internal.h"
 #include "platform/keys.h"
+#include "platform/leave.h"
+#include "platform/signal_flags.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -73,13 +75,17 @@ void leave_raw_mode() {
 }
 
 // One byte of input; -1 when none came within timeout_ms (-1: wait for ever), -2 at the end
-// of the input.
+// of the input, -3 when a signal came (the signals' pipe is waited on beside the input).
 int read_byte(int timeout_ms) {
   const int fd = in_fd();
   for (;;) {
-    struct pollfd p {fd, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
+    struct pollfd p[2] = {{fd, POLLIN, 0}, {detail::signal_wake_fd(), POLLIN, 0}};
+    const int ready = poll(p, 2, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && (p[1].revents & POLLIN)) {
+      detail::signal_wake_drain();
+      return -3;
+    }
     if (ready == 0) return -1;
     unsigned char c = 0;
     const ssize_t n = ::read(fd, &c, 1);
@@ -89,11 +95,13 @@ int read_byte(int timeout_ms) {
   }
 }
 
-[[noreturn]] void input_ended() {
-  terminal_shutdown();
+// Acted on as read_key does (leave.h): the console's raw mode is given up first, so that the
+// program ends with the terminal as the shell had it.
+int leave_from_console() {
   leave_raw_mode();
-  std::fputs("Varnholt: the keyboard input has ended.\n", stderr);
-  std::exit(1);
+  detail::leave_now();
+  enter_raw_mode();  // the handler could not leave from here: the console goes on
+  return kKeyEsc;
 }
 
 // What follows an Esc that came as a key: the rest of a sequence, an Alt+key, or nothing.
@@ -158,11 +166,13 @@ void console_write(std::string_view bytes) {
 }
 
 int console_read_key() {
+  if (leave_requested()) return leave_from_console();
   if (int key = 0; detail::take_pushed_key(&key)) return key;
   if (!curses_state().active) return kKeyEsc;
   for (;;) {
     const int c = read_byte(-1);
-    if (c == -2) input_ended();
+    if (c == -2) detail::note_leave_request();  // the input has ended: the terminal has gone
+    if (leave_requested()) return leave_from_console();
     if (c < 0) continue;
     int key = 0;
     if (c == kKeyEsc) key = after_escape();

@@ -26,8 +26,9 @@ bool console_is_open();
 void console_write(std::string_view bytes);
 
 // Waits for one key and returns it as a DOS key code (keys.h): a character, or a whole
-// escape sequence read as one key. Keys pushed back (key_push_back) come first. If the
-// keyboard input ends for good, the terminal is restored and the program ends with status 1.
+// escape sequence read as one key. Keys pushed back (key_push_back) come first. A request to
+// leave (leave.h: SIGTERM, SIGHUP, the keyboard input ending for good) is acted on as
+// read_key does, with the console's raw mode given up first.
 int console_read_key();
 
 void console_close();

@@ -65,6 +65,14 @@ void draw_through_windows(int row, int col, std::string_view bytes, int attr);
 // its description has one.
 void send_cursor_shape();
 
+// The terminal's size against the screen (terminal.cpp). follow_terminal_size, called before
+// every flush, takes in a change of size that SIGWINCH announced: on a terminal of at least
+// 25x80 the whole screen is drawn again; a smaller one is cleared and shows only a line that
+// says what is needed, and while it is too small (screen_too_small) nothing is drawn and no
+// key is taken (the user cannot see what it would do).
+void follow_terminal_size();
+bool screen_too_small();
+
 // Hooks from terminal start-up and shutdown into the window registry.
 void windows_forget_all();
 

@@ -1,5 +1,8 @@
 // Reading keys from curses (see keys.h); the decoding itself is in key_decode.cpp.
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -8,7 +11,9 @@
 
 #include "platform/curses_internal.h"
 #include "platform/keys.h"
+#include "platform/leave.h"
 #include "platform/screen.h"
+#include "platform/signal_flags.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -101,10 +106,30 @@ int after_escape() {
   return key;
 }
 
-[[noreturn]] void input_ended() {
-  terminal_shutdown();
-  std::fputs("Varnholt: the keyboard input has ended.\n", stderr);
-  std::exit(1);
+// What the terminal sends next, as wget_wch gives it. Keys curses holds already come at
+// once; otherwise the terminal and the signals' pipe are waited on together for up to
+// timeout_ms (-1: for ever), so that a signal cannot slip in between a check and the wait.
+// ERR with errno EINTR after a signal, EAGAIN when the time ran out, anything else when the
+// input has ended for good.
+int wait_input(wint_t* ch, int timeout_ms) {
+  WINDOW* in = curses_state().input;
+  wtimeout(in, 0);
+  int r = wget_wch(in, ch);
+  wtimeout(in, -1);
+  if (r != ERR) return r;
+  pollfd fds[2] = {{curses_state().in_fd, POLLIN, 0}, {detail::signal_wake_fd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready < 0 || (fds[1].revents & POLLIN)) {
+    detail::signal_wake_drain();
+    errno = EINTR;
+    return ERR;
+  }
+  if (ready == 0) {
+    errno = EAGAIN;
+    return ERR;
+  }
+  errno = 0;
+  return wget_wch(in, ch);  // something has come, or the input has ended (ERR)
 }
 
 // The DOS key of what wget_wch gave (r its result, ch its character or code); 0 for none.
@@ -124,6 +149,36 @@ int pop_pushed() {
   return key;
 }
 
+// The next key typed within timeout_ms (-1: however long it takes), or 0. A request to leave
+// that comes meanwhile is acted on (kKeyEsc when the leave handler returns).
+int next_key(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    screen_flush();  // also takes in a change of the terminal's size
+    int left = -1;
+    if (timeout_ms >= 0) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      left = ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
+    }
+    wint_t ch = 0;
+    const int r = wait_input(&ch, left);
+    if (r == ERR && errno != EINTR && errno != EAGAIN) {
+      // The input has ended for good: only a terminal that has gone away does that.
+      detail::note_leave_request();
+    }
+    if (leave_requested()) {
+      detail::leave_now();
+      return kKeyEsc;
+    }
+    if (r != ERR) {
+      const int key = decode_input(r, ch);
+      if (key != 0 && !detail::screen_too_small()) return key;
+    }
+    if (timeout_ms >= 0 && Clock::now() >= until) return 0;
+  }
+}
+
 }  // namespace
 
 void key_push_back(int key) {
@@ -131,33 +186,24 @@ void key_push_back(int key) {
 }
 
 int read_key() {
+  if (leave_requested()) {
+    detail::leave_now();  // returns when the program cannot leave from this wait
+    return kKeyEsc;
+  }
   if (!g_pushed.empty()) return pop_pushed();
   if (!curses_state().active) return kKeyEsc;
   if (curses_state().suspended) terminal_resume();
-  screen_flush();
-  WINDOW* in = curses_state().input;
-  for (;;) {
-    wint_t ch = 0;
-    errno = 0;
-    const int r = wget_wch(in, &ch);
-    if (r == ERR) {
-      if (errno == EINTR) continue;
-      input_ended();
-    }
-    if (const int key = decode_input(r, ch); key != 0) return key;
-  }
+  return next_key(-1);
 }
 
 int read_key_within(int milliseconds) {
+  if (leave_requested()) {
+    detail::leave_now();
+    return kKeyEsc;
+  }
   if (!g_pushed.empty()) return pop_pushed();
   if (!curses_state().active) return 0;
-  screen_flush();
-  WINDOW* in = curses_state().input;
-  wint_t ch = 0;
-  wtimeout(in, milliseconds < 0 ? 0 : milliseconds);
-  const int r = wget_wch(in, &ch);
-  wtimeout(in, -1);
-  return r == ERR ? 0 : decode_input(r, ch);
+  return next_key(milliseconds < 0 ? 0 : milliseconds);
 }
 
 void discard_typed_keys() {

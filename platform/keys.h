@@ -75,14 +75,16 @@ constexpr int kKeyAltY = 0x1500, kKeyAltZ = 0x2C00;
 constexpr int kKeyAlt1 = 0x7800;  // Alt+1..Alt+9 are 0x7800..0x8000, Alt+0 is 0x8100
 
 // Waits for the next key and returns it (never 0). Brings the screen up to date first
-// (screen_flush). Keys pushed back come first. Terminal resizes are not keys and are
-// skipped. Without a terminal it returns kKeyEsc, so that loops run by mistake end. If the
-// keyboard input ends for good (end of file), the terminal is restored and the program
-// ends with status 1.
+// (screen_flush). Keys pushed back come first. Terminal resizes are not keys; keys typed
+// while the terminal is too small for the screen are thrown away. Without a terminal it
+// returns kKeyEsc, so that loops run by mistake end. A request to leave (leave.h: SIGTERM,
+// SIGHUP, or the keyboard input ending for good) is acted on here, before anything else and
+// while waiting: the leave handler runs, and if it returns, read_key returns kKeyEsc.
 int read_key();
 
-// The next key if one arrives within `milliseconds` (keys pushed back first), else 0. Never
-// ends the program: an input that has ended simply gives 0. Without a terminal: 0.
+// The next key if one arrives within `milliseconds` (keys pushed back first), else 0. A
+// request to leave is acted on as read_key does (kKeyEsc when the leave handler returns).
+// Without a terminal: 0.
 int read_key_within(int milliseconds);
 
 // Throws away every key typed so far and not yet read, and the keys pushed back, so that

@@ -13,6 +13,8 @@ using detail::curses_state;
 void screen_flush() {
   detail::CursesState& s = curses_state();
   if (!s.active || s.suspended) return;
+  detail::follow_terminal_size();
+  if (detail::screen_too_small()) return;  // drawn whole once the terminal is large enough
   update_panels();
   const int want = s.show_cursor ? 1 : 0;
   if (s.curs_set_state != want) {

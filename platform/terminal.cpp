@@ -13,6 +13,7 @@
 #include "platform/curses_colour.h"
 #include "platform/curses_internal.h"
 #include "platform/screen.h"
+#include "platform/signal_flags.h"
 #include "platform/window.h"
 
 // term.h defines many short macros (lines, columns, ...), so it comes last and only here.
@@ -28,8 +29,8 @@ namespace {
 using detail::curses_state;
 
 constexpr int kEscDelayMs = 25;
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// SIGTERM and SIGHUP are not among them: they ask the program to leave (leave.h).
+constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 FILE* g_tputs_out = nullptr;
 int put_out(int c) { return std::fputc(c, g_tputs_out); }
@@ -118,6 +119,17 @@ void init_colours() {
     }
 }
 
+bool g_too_small = false;
+
+// On a terminal too small for the screen, curses draws nothing: the terminal is cleared and
+// says what is needed.
+void show_size_message(FILE* out, int rows, int cols) {
+  g_tputs_out = out;
+  if (clear_screen) tputs(clear_screen, rows, put_out);
+  std::fputs(terminal_size_message(rows, cols).c_str(), out);
+  std::fflush(out);
+}
+
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -146,6 +158,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   detail::CursesState& s = curses_state();
   if (s.active) return 0;
   std::setlocale(LC_ALL, "");
+  detail::signal_flags_install();
   SCREEN* screen = newterm(term_type, out, in);
   if (!screen) return kErrNoTerminal;
   set_term(screen);
@@ -175,6 +188,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   s.curs_set_state = -1;
   s.cursor_shape = 0;
   s.cursor_shape_sent = 0;
+  g_too_small = false;
   detail::keys_setup();
   detail::set_window_background(stdscr, kColourScreen);
   werase(stdscr);
@@ -202,6 +216,28 @@ bool terminal_suspended() {
   const detail::CursesState& s = curses_state();
   return s.active && s.suspended;
 }
+
+namespace detail {
+
+void follow_terminal_size() {
+  CursesState& s = curses_state();
+  if (!s.active || !take_resize()) return;
+  struct winsize ws;
+  if (ioctl(fileno(s.out), TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  g_too_small = !terminal_size_fits(ws.ws_row, ws.ws_col);
+  if (g_too_small) {
+    show_size_message(s.out, ws.ws_row, ws.ws_col);
+    return;
+  }
+  // Curses keeps its screen (and every window on it) as it was while the terminal was too
+  // small; a terminal of another size that fits gets curses' screen fitted to it.
+  if (ws.ws_row != LINES || ws.ws_col != COLS) resize_term(ws.ws_row, ws.ws_col);
+  clearok(curscr, TRUE);  // whatever the terminal kept of the old picture: all drawn again
+}
+
+bool screen_too_small() { return g_too_small; }
+
+}  // namespace detail
 
 void terminal_suspend() {
   detail::CursesState& s = curses_state();
@@ -248,6 +284,15 @@ bool terminal_size_ok(int* rows, int* cols) {
 std::string terminal_size_message(int rows, int cols) {
   return "Varnholt needs a terminal of at least 80 columns by 25 rows; this one is " +
          std::to_string(cols) + " by " + std::to_string(rows) + ".";
+}
+
+std::string terminal_missing_message() {
+  const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+  if (in && out) return "";
+  const std::string what = !in && !out ? "neither its standard input nor its standard output is one."
+                           : !in      ? "its standard input is not one."
+                                      : "its standard output is not one.";
+  return "Varnholt needs a terminal for its screen and keys; " + what;
 }
 
 }  // namespace platform

@@ -9,8 +9,13 @@
 // it at the end stays there.
 //
 // Every way out restores the terminal: terminal_shutdown, normal exit (an atexit hook), and
-// the signals SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT
-// (the handler restores the terminal and then lets the signal take its default course).
+// the signals SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (the handler
+// restores the terminal and then lets the signal take its default course). SIGTERM and
+// SIGHUP ask the program to leave through its own way out (leave.h).
+//
+// A change of the terminal's size is followed: smaller than 25x80, the terminal shows only a
+// line saying what is needed (terminal_size_message) and keys are not taken; large enough
+// again, the whole screen is drawn again as it stands.
 #pragma once
 
 #include <cstdio>
@@ -52,5 +57,11 @@ bool terminal_size_fits(int rows, int cols);  // the rule alone
 
 // "Varnholt needs a terminal of at least 80 columns by 25 rows; this one is C by R."
 std::string terminal_size_message(int rows, int cols);
+
+// Empty when standard input and standard output are both terminals; otherwise what to tell
+// the user, which names the one that is not: "Varnholt needs a terminal for its screen and
+// keys; its standard input is not one." (or output, or neither ... nor ...). To be asked
+// before terminal_size_ok, whose size means nothing then.
+std::string terminal_missing_message();
 
 }  // namespace platform

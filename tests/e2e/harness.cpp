@@ -163,6 +163,28 @@ void Terminal::send_signal(int signal) {
   if (running()) kill(pid_, signal);
 }
 
+testing::AssertionResult Terminal::resize(int rows, int cols) {
+  if (master_ < 0 || output_closed_) return failure("cannot resize: the terminal is closed");
+  drain_output();  // what was written for the old size lands on the old size
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    return failure(std::string("TIOCSWINSZ: ") + std::strerror(errno));
+  }
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  last_activity_ = SteadyClock::now();
+  return testing::AssertionSuccess();
+}
+
+void Terminal::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  output_closed_ = true;
+}
+
 Millis Terminal::scaled(Millis timeout) const {
   static const double scale = timeout_scale();
   return Millis(static_cast<long long>(static_cast<double>(timeout.count()) * scale));

@@ -142,8 +142,16 @@ class Terminal {
   testing::AssertionResult wait_exit(Millis timeout = kTimeout);
   // Sends `signal` to the program (not waiting for it).
   void send_signal(int signal);
+  // Gives the terminal another size, as a user dragging its window does: the emulator takes
+  // the size (cells outside it read as blanks) and the program is sent SIGWINCH.
+  testing::AssertionResult resize(int rows, int cols);
+  // Closes the harness's side of the pseudo-terminal, as a dropped connection does: the
+  // program's terminal hangs up (SIGHUP, then the end of its input). The screen keeps what was
+  // on it; nothing more can be sent or read.
+  void hang_up();
 
-  // The screen. Out-of-range cells read as a blank with kUnmappedAttr.
+  // The screen. Out-of-range cells (also those outside a smaller size) read as a blank with
+  // kUnmappedAttr.
   std::string cell_text(int row, int col) const;  // UTF-8; " " for an empty cell
   char32_t code_point(int row, int col) const;    // U' ' for an empty cell
   int attr(int row, int col) const;               // CGA attribute byte, or kUnmappedAttr
@@ -170,6 +178,7 @@ class Terminal {
 
   struct Callbacks;  // the emulator's callbacks, in harness.cpp
 
+  bool in_screen(int row, int col) const;
   void pump(Millis max_wait);
   void drain_output();
   void flush_answers();
@@ -179,6 +188,8 @@ class Terminal {
   testing::AssertionResult write_all(std::string_view bytes);
   testing::AssertionResult failure(std::string_view what) const;
 
+  int rows_ = kRows;
+  int cols_ = kCols;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int master_ = -1;

@@ -61,6 +61,28 @@ TEST(HarnessProgramEnd, KilledProgramReportsTheSignal) {
   EXPECT_EQ(term.exit_status().describe(), "killed by signal 9 (Killed)");
 }
 
+// A shell that prints its terminal's size after each line typed: it sees the new size, the
+// emulator shows only that many cells, and a hang-up ends it with SIGHUP.
+TEST(HarnessTerminal, ResizeAndHangUp) {
+  TempDir dir;
+  Terminal term;
+  ASSERT_TRUE(term.start(Launch("/bin/sh").with_args(
+      {"-c", "stty -echo; while read line; do clear; stty size; done"}).in(dir.path())));
+  ASSERT_TRUE(term.type("\n"));
+  ASSERT_TRUE(term.wait_text("25 80"));
+  ASSERT_TRUE(term.resize(10, 30));
+  ASSERT_TRUE(term.type("\n"));
+  ASSERT_TRUE(term.wait_text("10 30"));
+  EXPECT_EQ(term.text(0, 28, 4), "    ");  // the last cells of the row, then none
+  ASSERT_TRUE(term.resize(kRows, kCols));
+  ASSERT_TRUE(term.type("\n"));
+  ASSERT_TRUE(term.wait_text("25 80"));
+  term.hang_up();
+  ASSERT_TRUE(term.wait_exit());
+  EXPECT_EQ(term.exit_status(), ExitStatus::signalled(SIGHUP));
+  EXPECT_FALSE(term.type("\n"));
+}
+
 TEST(HarnessProgramEnd, WaitsAndKeysAfterTheEndFailAtOnce) {
   TempDir dir;
   Terminal term;

@@ -46,8 +46,6 @@ TermColour term_colour(const VTermColor& colour) {
   return {TermColour::Kind::kRgb, 0};
 }
 
-bool in_screen(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
-
 // Letters for the attribute map of a dump: 0x07 is '.', others in order of first appearance.
 constexpr char kAttrSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -94,6 +92,10 @@ Terminal::Terminal() {
   // ended lands on the normal screen, as in a real terminal.
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+}
+
+bool Terminal::in_screen(int row, int col) const {
+  return row >= 0 && row < rows_ && col >= 0 && col < cols_;
 }
 
 std::string Terminal::cell_text(int row, int col) const {

@@ -33,12 +33,18 @@ class HeadlessTerminal : public ::testing::Test {
     terminal_shutdown();
     std::fclose(in_);
     std::fclose(out_);
-    close(fds_[1]);
+    if (fds_[1] >= 0) close(fds_[1]);
   }
 
   // Sends bytes as if typed.
   void type(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Ends the input for good, as a terminal that has gone away does.
+  void close_input() {
+    close(fds_[1]);
+    fds_[1] = -1;
   }
 
   int attr_at(int row, int col) {
