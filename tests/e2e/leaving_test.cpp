@@ -1,6 +1,6 @@
 // Ways out of varnholt that do not come from its keys: SIGTERM, SIGHUP and a terminal that
-// hangs up, in the main menu, during a Pack and while an error box stands; and standard input
-// or output that is no terminal at all.
+// hangs up, in the main menu, during a Pack, during an edit, while an error box stands and
+// while waiting for another copy's lock; and standard input or output that is no terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "tests/e2e/disk_check.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
+#include "tests/e2e/names_fixture.h"
+#include "tests/e2e/record_screens.h"
 
 namespace e2e {
 namespace {
@@ -150,16 +153,73 @@ TEST_P(LeaveFromOutside, WhileAnErrorBoxStandsLeavesOnceTheFailedStepHasReturned
   for (int table : {ledger::OPTION1, ledger::NAMES1}) EXPECT_EQ(session.check(table), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LeaveFromOutside, ::testing::ValuesIn(kWays), way_name);
-
-// --- no terminal ----------------------------------------------------------------------------
-
 std::map<std::string, std::string> folder_files(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     files[entry.path().filename().string()] = dir.read_file(entry.path().filename().string());
   return files;
 }
+
+// A second copy waiting for the first one's lock is inside a table operation: it gives up the
+// wait as Esc there does, with status 1, having written nothing; the first copy goes on.
+TEST_P(LeaveFromOutside, WhileWaitingForAnotherCopyGivesUpTheWait) {
+  ASSERT_TRUE(make_ledger(dir_.path(), {"--demo"}));
+  const std::map<std::string, std::string> before = folder_files(dir_);
+  Terminal first;
+  ASSERT_TRUE(start_varnholt(first, dir_.path()));
+  ASSERT_TRUE(term_.start(Launch(varnholt_path()).in(dir_.path()).at("2026-02-01 09:05:03")));
+  ASSERT_TRUE(term_.wait_text("OPTION1.DBF is held by another copy of Varnholt."));
+  ASSERT_TRUE(term_.wait_stable());
+  ask_to_leave(term_, GetParam().how);
+  ASSERT_TRUE(term_.wait_exit());
+  EXPECT_EQ(term_.exit_status(), ExitStatus::exited(1));
+  if (GetParam().how != Outside::kHangUp) {
+    EXPECT_TRUE(term_.find("gave up waiting for OPTION1.DBF")) << term_.dump();
+    EXPECT_FALSE(term_.alt_screen());
+  }
+  ASSERT_TRUE(first.press("Down"));
+  ASSERT_TRUE(wait_main_menu(first, kEntry0Row + 1));
+  ASSERT_TRUE(first.press("Esc"));
+  ASSERT_TRUE(first.wait_exit());
+  EXPECT_EQ(first.exit_status(), ExitStatus::exited(0));
+  EXPECT_EQ(folder_files(dir_), before);
+}
+
+// In the middle of an edit on the names screens: the edit accepted before is on disk, the one
+// being typed is not (it was never accepted), and the indexes agree with the table.
+TEST_P(LeaveFromOutside, DuringAnEditKeepsWhatWasAcceptedOnly) {
+  ASSERT_TRUE(make_names_ledger(dir_.path()));
+  const DbfImage before = read_dbf(dir_.file("NAMES1.DBF"));
+  ASSERT_TRUE(start_varnholt(term_, dir_.path()));
+  ASSERT_TRUE(enter_from_main_menu(term_, '1'));
+  ASSERT_TRUE(press_and_settle(term_, {"M", "Enter", "Ctrl+Y"}));
+  ASSERT_TRUE(term_.type("7"));
+  ASSERT_TRUE(press_and_settle(term_, {"PgDn", "M"}));  // account 1 written; account 2 edited
+  ASSERT_TRUE(term_.type("Half typed"));
+  ASSERT_TRUE(term_.wait_text("Half typed"));
+  ask_to_leave(term_, GetParam().how);
+  ASSERT_TRUE(term_.wait_exit());
+  EXPECT_EQ(term_.exit_status(), ExitStatus::exited(0));
+  const DbfImage after = read_dbf(dir_.file("NAMES1.DBF"));
+  ASSERT_TRUE(after.valid);
+  ASSERT_EQ(after.records.size(), before.records.size());
+  for (std::size_t r = 0; r < after.records.size(); ++r) {
+    SCOPED_TRACE(testing::Message() << "record " << r + 1);
+    if (static_cast<long>(r + 1) == account_record(1)) {
+      EXPECT_EQ(record_field(after.records[r], 16, 2), " 7");
+      EXPECT_EQ(record_field(after.records[r], kNameOffset, kNameWidth),
+                record_field(before.records[r], kNameOffset, kNameWidth));
+    } else {
+      EXPECT_EQ(after.records[r], before.records[r]);
+    }
+  }
+  EXPECT_EQ(indexes_agree(dir_.path(), after, kNamesIndexes), "ok");
+  expect_ledger_consistent(dir_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveFromOutside, ::testing::ValuesIn(kWays), way_name);
+
+// --- no terminal ----------------------------------------------------------------------------
 
 struct Redirection {
   const char* name;

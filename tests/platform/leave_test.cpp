@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "headless.h"
+#include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/leave.h"
 
@@ -78,6 +79,38 @@ TEST_F(Leave, TheEndOfTheInputIsARequestToLeave) {
         if (read_key() != kKeyEsc || !leave_requested()) std::_Exit(4);
         read_key();
         read_key();
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(43), "");
+}
+
+// A report's pause on the plain console waits for its key apart from curses: the same.
+TEST_F(Leave, TheConsoleOfAReportLeavesToo) {
+  EXPECT_EXIT(
+      {
+        console_open();
+        type("k");
+        if (console_read_key() != 'k') std::_Exit(4);
+        if (fork() == 0) {
+          usleep(100 * 1000);
+          kill(getppid(), SIGHUP);
+          std::_Exit(0);
+        }
+        console_read_key();
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Leave, TheEndOfTheConsolesInputIsARequestToLeave) {
+  close_input();
+  EXPECT_EXIT(
+      {
+        set_leave_handler(leave_on_third_call);
+        console_open();
+        if (console_read_key() != kKeyEsc || !leave_requested()) std::_Exit(4);
+        console_read_key();
+        console_read_key();
         std::_Exit(5);
       },
       ::testing::ExitedWithCode(43), "");
