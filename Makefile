@@ -1,9 +1,9 @@
-# The whole interface: make run, make test, make bench, make fuzz.
+# The whole interface: make run, make test, make test-kill, make bench, make fuzz.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test test-kill bench fuzz clean
 
 all: build
 
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The long kill loop: packs and reindexes killed at random moments (docs/reliability.md).
+test-kill: build
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)

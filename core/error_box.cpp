@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "dbase/error.h"
+#include "dbase/notice.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
+#include "platform/message_box.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 
@@ -88,8 +91,19 @@ void install_memory_handler() {
   std::set_new_handler(out_of_memory);
 }
 
+void show_notice_box(const std::vector<std::string>& lines) {
+  if (!platform::terminal_active()) {
+    for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+    return;
+  }
+  std::vector<std::string_view> strings{std::string_view()};  // no title
+  for (const std::string& line : lines) strings.emplace_back(line);
+  platform::message_box(strings);
+}
+
 void install_error_box() {
   dbase::set_error_handler(show_error_box);
+  dbase::set_notice_handler(show_notice_box);
   dbase::set_fatal_hook(platform::terminal_shutdown);
   install_memory_handler();
 }

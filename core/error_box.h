@@ -14,7 +14,13 @@ void show_error_box(int code, const std::vector<std::string>& extra);
 // True while the box stands: the table operation that failed has not yet returned.
 bool error_box_showing();
 
-// Installs show_error_box as the table library's error handler, the terminal's restoration
+// Shows what the table library has to tell without a failure (a pack cut short and finished
+// or undone at this opening) in a message box of those lines, and waits for a key. Without an
+// active terminal the lines go to standard error.
+void show_notice_box(const std::vector<std::string>& lines);
+
+// Installs show_error_box as the table library's error handler, show_notice_box as its
+// notice handler, the terminal's restoration
 // as what happens before a fatal error ends the program, and install_memory_handler.
 void install_error_box();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dbase/error.h"
+#include "dbase/notice.h"
 #include "dbase/table.h"
 #include "dbase/waiting.h"
 

@@ -99,9 +99,20 @@ class Index {
   // rebuild() in two steps, so that a caller replacing several files can write all of them
   // before renaming any: prepare_rebuild writes and syncs the new file beside the old one,
   // which stays in use; commit_rebuild renames it into place; abandon_rebuild removes it.
+  // keep_on_failure: a rename that fails leaves the new file where it is (for a pack whose
+  // journal will put it in place), instead of removing it.
   int prepare_rebuild(std::vector<Entry> entries);
-  int commit_rebuild();
-  void abandon_rebuild();
+  int commit_rebuild(bool keep_on_failure = false);
+  // remove_file false: forgets the new file but leaves it on the disk (a pack's journal names it).
+  void abandon_rebuild(bool remove_file = true);
+  // The file as opened, the new file a rebuild writes beside it, and that file's size once
+  // prepare_rebuild has written it.
+  const std::string& path() const;
+  std::string rebuild_path() const;
+  std::uint64_t rebuild_size() const;
+  // Removes a rebuilt file left beside the index by a process that died (the caller holds the
+  // table's lock, so no other copy is writing one).
+  void remove_left_rebuild();
 
   // Walks the whole tree and checks every block: counts, pointers in range, order of keys
   // across blocks, every leaf at the same depth, no block reached twice. Returns the number

@@ -186,11 +186,16 @@ int Index::Impl::write_temp(std::vector<std::uint8_t> image, const ndx::Header& 
   return 0;
 }
 
-int Index::Impl::commit_temp() {
+int Index::Impl::commit_temp(bool keep_on_failure) {
   if (!pending_file) return fail(kErrIndexBuild);
   FileSystem& fs = file_system();
   if (fs.rename(path + ".tmp", path) != 0) {
-    abandon_temp();
+    if (keep_on_failure) {
+      pending_file.reset();
+      std::vector<std::uint8_t>().swap(pending_image);
+    } else {
+      abandon_temp();
+    }
     return fail(kErrIndexBuild);
   }
   // The open file now bears the old name; it is the index from here on.
@@ -236,14 +241,27 @@ int Index::prepare_rebuild(std::vector<Entry> entries) {
   return m.write_temp(std::move(image), header);
 }
 
-int Index::commit_rebuild() {
+int Index::commit_rebuild(bool keep_on_failure) {
   Impl& m = *impl_;
   m.positioned = false;
   m.path_.clear();
-  return m.commit_temp();
+  return m.commit_temp(keep_on_failure);
 }
 
-void Index::abandon_rebuild() { impl_->abandon_temp(); }
+void Index::remove_left_rebuild() {
+  FileSystem& fs = file_system();
+  if (!impl_->pending_file && fs.exists(rebuild_path())) fs.remove(rebuild_path());
+}
+
+std::string Index::rebuild_path() const { return impl_->path + ".tmp"; }
+const std::string& Index::path() const { return impl_->path; }
+std::uint64_t Index::rebuild_size() const { return impl_->pending_image.size(); }
+
+void Index::abandon_rebuild(bool remove_file) {
+  if (remove_file) return impl_->abandon_temp();
+  impl_->pending_file.reset();
+  std::vector<std::uint8_t>().swap(impl_->pending_image);
+}
 
 int Index::rebuild(std::vector<Entry> entries) {
   const int r = prepare_rebuild(std::move(entries));

@@ -123,7 +123,7 @@ struct Index::Impl {
   // index_build.cpp, index_check.cpp
   // A rebuilt file written and synced beside the old one, waiting to be renamed into place.
   int write_temp(std::vector<std::uint8_t> image, const ndx::Header& h);
-  int commit_temp();
+  int commit_temp(bool keep_on_failure);
   void abandon_temp();
   std::unique_ptr<File> pending_file;
   ndx::Header pending_header;

@@ -7,6 +7,7 @@
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
 #include "dbase/numeric.h"
+#include "dbase/pack_journal.h"
 #include "dbase/waiting.h"
 
 namespace dbase {
@@ -136,7 +137,14 @@ int Table::acquire_file_lock() {
       return -1;
     }
     locked_ = true;
-    if (names_same_file(*file_, path_)) return 0;
+    if (names_same_file(*file_, path_)) {
+      // A pack that a crash cut short is finished or undone before anything is read; a new
+      // table file that no journal names is a leftover, since every pack names its own.
+      if (recover_pack(path_, file_name_, &file_) == PackRecovery::kFailed) return -1;
+      FileSystem& fs = file_system();
+      if (fs.exists(path_ + ".pack")) fs.remove(path_ + ".pack");
+      return 0;
+    }
     // Another copy renamed a new file over this one while we waited (a pack): the name
     // stands for that file now. Letting go of the old one releases its lock.
     locked_ = false;
@@ -165,6 +173,9 @@ int Table::hold_file_lock() {
 }
 
 int Table::attach_index(std::unique_ptr<Index> index) {
+  // Under the lock, a rebuilt file of this index still beside it was left by a copy that
+  // died before renaming it (a pack's journal has been dealt with by then).
+  if (locked_) index->remove_left_rebuild();
   indexes_.push_back(std::move(index));
   return static_cast<int>(indexes_.size()) - 1;
 }

@@ -24,6 +24,9 @@
 
 namespace dbase {
 
+class PackJournal;
+struct PackFile;
+
 struct FieldSpec {
   std::string name;
   char type;
@@ -145,6 +148,11 @@ class Table {
   // (1000 with the index's name when they do not fit in memory).
   int collect_keys(std::size_t x, std::vector<Index::Entry>& keys);
   int report_write_failure();
+  // The end of a pack (table_pack_commit.cpp): 0, -1 after a reported failure, or
+  // kPackNotCommitted when nothing was renamed and the caller abandons the new files.
+  static constexpr int kPackNotCommitted = -2;
+  int put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
+                        std::vector<PackFile>& files, long live, int header_length);
   void cache_drop();
 
   std::string path_, name_, file_name_;

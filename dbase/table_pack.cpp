@@ -8,6 +8,7 @@
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
 #include "dbase/memory_guard.h"
+#include "dbase/pack_journal.h"
 #include "dbase/table.h"
 
 namespace dbase {
@@ -59,16 +60,27 @@ int Table::pack() {
   if (hold_file_lock() != 0 || write_changed() != 0) return -1;
   const std::string temp = path_ + ".pack";
   FileSystem& fs = file_system();
+  // The journal names every file the pack will make before any is made (pack_journal.h).
+  PackJournal journal(path_);
+  std::vector<PackFile> files{{temp, path_}};
+  for (const auto& index : indexes_) files.push_back({index->rebuild_path(), index->path()});
+  if (const int code = journal.begin(files); code != 0) {
+    report_error(code, {journal.file_name()});
+    journal.remove();
+    return -1;
+  }
   if (fs.exists(temp)) fs.remove(temp);  // left by a run that was killed
   std::unique_ptr<File> out = fs.create(temp);
   if (!out) {
     report_error(kErrCreate, {"Temporary Working File Create"});
+    journal.remove();
     return -1;
   }
   const auto abandon = [&]() {
     out.reset();
     fs.remove(temp);
     for (auto& index : indexes_) index->abandon_rebuild();
+    journal.remove();
     return -1;
   };
   const auto fail = [&](int code, const std::string& what) {
@@ -131,31 +143,8 @@ int Table::pack() {
       if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
   }
 
-  // The new file is locked before its name is given to it, so that a copy which opens the
-  // name from then on waits until this one is done; one that opened the old file and waits
-  // for its lock finds, once it has it, that the name stands for another file (Table::open).
-  if (out->lock(kLockBase, 1, false) != 0) return fail(kErrLock, file_name_);
-
-  // From here on the new table replaces the old one; then each index follows it.
-  if (fs.rename(temp, path_) != 0) return fail(kErrWrite, file_name_);
-  fs.sync_directory(path_);
-  int result = 0;
-  for (auto& index : indexes_)
-    if (index->commit_rebuild() != 0) result = -1;
-  // Letting go of the old file releases its lock: every file is in place by now.
-  std::unique_ptr<File> reopened = std::move(out);
-  record_locks_.clear();
-  file_ = std::move(reopened);
-  header_length_ = static_cast<int>(header.size());
-  count_ = live;
-  cache_drop();
-  blank_buffer();
-  original_ = buffer_;
-  buffer_recno_ = 0;
-  recno_ = 0;
-  eof_ = true;
-  changed_ = bof_ = false;
-  return result;
+  const int placed = put_pack_in_place(out, journal, files, live, static_cast<int>(header.size()));
+  return placed == kPackNotCommitted ? abandon() : placed;
 }
 
 int Table::check_indexes(std::string* why) {

@@ -1,0 +1,227 @@
+// Kill loops: a child process packs (or reindexes) the cash book of a ledger of a few hundred
+// thousand items and is killed with SIGKILL at a random moment. After each kill the next
+// opening must leave CASHB1 and its four indexes of one generation and consistent, every
+// item that was not marked for deletion there exactly once, and no work file behind.
+//
+// The short loop runs in `make test`; `make test-kill` runs the long one. Settings (environment):
+//   VARNHOLT_KILL_ROUNDS  rounds (default 16)      VARNHOLT_KILL_ITEMS  items (default 300000)
+//   VARNHOLT_KILL_SEED    seed of the random moments and marks (default: from the clock)
+// The last line of the test's output gives the figures of the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
+#include "tests/dbase/scratch_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long setting(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// Item i carries its number in DETAILS, so that each can be found again whatever its record.
+std::string details_of(long i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "ITEM%09ld", i);
+  return text;
+}
+
+// A ledger in the current folder with `items` cash-book items, indexes built.
+void make_ledger(long items, std::mt19937_64& random) {
+  std::string existing;
+  ASSERT_EQ(ledger::create_ledger("", &existing), 0);
+  ledger::open_ledger();
+  dbase::select_table(ledger::CASHB1);
+  dbase::Table* t = dbase::table_object(ledger::CASHB1);
+  ASSERT_NE(t, nullptr);
+  const std::size_t len = t->layout().record_length;
+  constexpr long kBatch = 10000;
+  std::vector<char> records;
+  const auto field = [&](dbase::FieldHandle f) { return f.field; };
+  for (long first = 1; first <= items; first += kBatch) {
+    records.clear();
+    for (long i = first; i < first + kBatch && i <= items; ++i) {
+      t->blank_buffer();
+      t->write_field_text(field(ledger::CASHREF2), std::to_string(random() % 900000));
+      t->write_field_number(field(ledger::CB_NO), static_cast<double>(random() % 5 + 1));
+      t->write_field_text(field(ledger::DATE), "20260115");
+      t->write_field_number(field(ledger::PERIOD), static_cast<double>(random() % 12 + 1));
+      t->write_field_text(field(ledger::DETAILS), details_of(i));
+      t->write_field_number(field(ledger::VAT_CODE), static_cast<double>(random() % 10));
+      t->write_field_number(field(ledger::NETRECD), static_cast<double>(random() % 100000) / 100);
+      t->write_field_number(field(ledger::NL_NO), static_cast<double>(random() % 400 + 100));
+      records.insert(records.end(), t->buffer(), t->buffer() + len);
+    }
+    ASSERT_EQ(t->append_batch(records.data(), static_cast<long>(records.size() / len), false), 0);
+  }
+  ASSERT_EQ(dbase::reindex(), 0);
+  ledger::close_ledger();
+}
+
+enum class Work { kPack, kReindex };
+
+// Runs the work in a child and kills it after `delay` (never, for a negative one). Returns
+// true when it was killed before it ended; *took is how long it ran.
+bool run_child(Work work, Clock::duration delay, Clock::duration* took) {
+  const Clock::time_point start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    ledger::open_ledger();
+    if (ledger::use_table(ledger::TableId::kCashbook) < 0) _exit(3);
+    const int r = work == Work::kPack ? dbase::pack() : dbase::reindex();
+    ledger::close_ledger();
+    _exit(r == 0 ? 0 : 4);
+  }
+  int status = 0;
+  bool killed = false;
+  if (delay >= Clock::duration::zero()) {
+    const Clock::time_point at = start + delay;
+    while (Clock::now() < at && waitpid(child, &status, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    killed = kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+  } else {
+    waitpid(child, &status, 0);
+  }
+  *took = Clock::now() - start;
+  if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
+  return killed;
+}
+
+struct Figures {
+  long rounds = 0, kills = 0, pack_kills = 0, finished = 0, undone = 0, items_checked = 0, lost = 0;
+};
+
+class PackKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbase::set_error_handler([this](int code, const std::vector<std::string>& extra) {
+      errors.push_back(std::to_string(code) + (extra.empty() ? "" : " " + extra[0]));
+    });
+    dbase::set_notice_handler([this](const std::vector<std::string>& lines) {
+      (lines[0].find("finished") != std::string::npos ? figures.finished : figures.undone) += 1;
+    });
+  }
+  void TearDown() override {
+    dbase::set_error_handler(nullptr);
+    dbase::set_notice_handler(nullptr);
+  }
+
+  // Opens the ledger (the opening that must finish or undo what the kill cut short) and
+  // checks the cash book against what should be in it: `live` once each, and `marked` either
+  // all there (still marked) or all gone. Afterwards `marked` holds what is still there.
+  void check_after_kill(const std::set<long>& live, std::set<long>* marked) {
+    ledger::open_ledger();
+    ASSERT_TRUE(errors.empty()) << "reported at the opening: " << errors[0];
+    dbase::select_table(ledger::CASHB1);
+    std::string why;
+    EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+    std::multiset<long> seen_live;
+    std::set<long> seen_marked;
+    dbase::select_index(-1);
+    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+      const long id = std::strtol(dbase::field_text(ledger::DETAILS) + 4, nullptr, 10);
+      if (dbase::is_deleted())
+        seen_marked.insert(id);
+      else
+        seen_live.insert(id);
+    }
+    ledger::close_ledger();
+    long lost = 0;
+    for (long id : live) lost += seen_live.count(id) != 1;
+    figures.lost += lost;
+    figures.items_checked += static_cast<long>(live.size());
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(seen_live.size(), live.size()) << "items twice or from nowhere";
+    EXPECT_TRUE(seen_marked.empty() || seen_marked == *marked) << "the marked items of two generations";
+    *marked = seen_marked;
+    // Nothing but the ledger's own files is left.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) files.insert(entry.path().filename());
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(ledger::kLedgerFiles)) << testing::PrintToString(files);
+  }
+
+  // Marks `n` random live items of the cash book for deletion.
+  void mark(long n, std::mt19937_64& random, std::set<long>* live, std::set<long>* marked) {
+    ledger::open_ledger();
+    dbase::select_table(ledger::CASHB1);
+    dbase::select_index(-1);
+    const long count = dbase::record_count();
+    for (long done = 0, tries = 0; done < n && tries < 10 * n; ++tries) {
+      dbase::go_record(static_cast<long>(random() % count) + 1);
+      if (dbase::is_deleted()) continue;
+      const long id = std::strtol(dbase::field_text(ledger::DETAILS) + 4, nullptr, 10);
+      ASSERT_EQ(dbase::mark_deleted(), 0);
+      live->erase(id);
+      marked->insert(id);
+      ++done;
+    }
+    ASSERT_EQ(dbase::flush(), 0);
+    ledger::close_ledger();
+  }
+
+  std::vector<std::string> errors;
+  Figures figures;
+};
+
+TEST_F(PackKill, AKilledPackOrReindexIsFinishedOrUndoneAtTheNextOpening) {
+  const long rounds = setting("VARNHOLT_KILL_ROUNDS", 16);
+  const long items = setting("VARNHOLT_KILL_ITEMS", 300000);
+  const unsigned long seed = static_cast<unsigned long>(
+      setting("VARNHOLT_KILL_SEED", static_cast<long>(Clock::now().time_since_epoch().count() % 1000000007)));
+  std::mt19937_64 random(seed);
+  testing_support::ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_NO_FATAL_FAILURE(make_ledger(items, random));
+  std::set<long> live, marked;
+  for (long i = 1; i <= items; ++i) live.insert(i);
+
+  // One pack and one reindex run to their end first: how long each takes sets the moments.
+  Clock::duration whole[2];
+  ASSERT_NO_FATAL_FAILURE(mark(items / 100, random, &live, &marked));
+  EXPECT_FALSE(run_child(Work::kPack, Clock::duration(-1), &whole[0]));
+  ASSERT_NO_FATAL_FAILURE(check_after_kill(live, &marked));
+  EXPECT_TRUE(marked.empty());
+  EXPECT_FALSE(run_child(Work::kReindex, Clock::duration(-1), &whole[1]));
+  ASSERT_NO_FATAL_FAILURE(check_after_kill(live, &marked));
+
+  for (long round = 0; round < rounds; ++round) {
+    ASSERT_NO_FATAL_FAILURE(mark(items / 200, random, &live, &marked));
+    const Work work = random() % 4 == 0 ? Work::kReindex : Work::kPack;
+    // Half the moments anywhere in the run, half in its last fifth, where the files are
+    // renamed into place.
+    const double u = std::uniform_real_distribution<double>(0, 1)(random);
+    const double at = random() % 2 ? u * 1.05 : 0.8 + 0.25 * u;
+    const auto delay = std::chrono::duration_cast<Clock::duration>(whole[work == Work::kReindex] * at);
+    Clock::duration took;
+    const bool killed = run_child(work, delay, &took);
+    ++figures.rounds;
+    if (killed) ++figures.kills, figures.pack_kills += work == Work::kPack;
+    SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+    ASSERT_NO_FATAL_FAILURE(check_after_kill(live, &marked));
+  }
+  std::printf(
+      "kill loop: %ld items, %ld rounds, %ld killed (%ld in pack, %ld in reindex), %ld packs finished and "
+      "%ld undone by the next opening, %ld items checked, %ld lost (seed %lu; a whole pack took %lld ms)\n",
+      items, figures.rounds, figures.kills, figures.pack_kills, figures.kills - figures.pack_kills,
+      figures.finished, figures.undone, figures.items_checked, figures.lost, seed,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole[0]).count()));
+}
+
+}  // namespace
