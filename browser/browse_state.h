@@ -35,9 +35,17 @@ struct BrowseState {
   int toggle_entry = -1;    // the toggle item's entry in the bar
   int modify_menu = -1, add_menu = -1, position_menu = -1, find_menu = -1;
   int ordering_menu = -1;   // exists only when the table has an open index
+  int saved_lock_mode = 0;  // the table library's locking mode for reads before the run
 };
 
 BrowseState& state();
+
+// A run without its menu loop: begin_run clears the screen, settles, enters the starting
+// screen, builds the menus and installs the command key filter; end_run closes what the run
+// opened and clears the screen. run_record_browser runs the bar between them; the benchmark
+// calls the commands (browse_commands.h) instead.
+void begin_run(Painter browse, Painter edit, StartScreen start);
+void end_run();
 
 // The current record as the table stands: its record number, or 0 at end of file.
 long table_record();

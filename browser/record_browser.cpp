@@ -67,26 +67,35 @@ void redraw_after_ordering() {
   dbase::unlock_all();
 }
 
-void run_record_browser(Painter browse, Painter edit, StartScreen start) {
+void begin_run(Painter browse, Painter edit, StartScreen start) {
   BrowseState& s = state();
   platform::window_clear(-1);
   s = BrowseState{};
   s.browse_painter = browse;
   s.edit_painter = edit;
-  const int lock_mode = dbase::read_lock_mode();
+  s.saved_lock_mode = dbase::read_lock_mode();
   dbase::set_read_lock_mode(0);
   settle();
   enter_screen(start == StartScreen::kEdit);
   build_menus();
   platform::menu_set_key_filter(command_key_filter);
-  platform::menu_run(s.bar);
+}
+
+void end_run() {
+  BrowseState& s = state();
   platform::window_close(s.window);
   s.window = platform::kNoWindow;
   close_bar();
   platform::menu_set_key_filter(nullptr);
   close_menus();
-  dbase::set_read_lock_mode(lock_mode);
+  dbase::set_read_lock_mode(s.saved_lock_mode);
   platform::window_clear(-1);
+}
+
+void run_record_browser(Painter browse, Painter edit, StartScreen start) {
+  begin_run(browse, edit, start);
+  platform::menu_run(state().bar);
+  end_run();
 }
 
 }  // namespace browser

@@ -76,15 +76,23 @@ std::vector<Entry> expected(const DbfImage& table, const IndexKey& index) {
   return entries;
 }
 
+std::vector<Entry> without(std::vector<Entry> entries, long record) {
+  if (record > 0)
+    std::erase_if(entries, [record](const Entry& e) { return e.recno == record; });
+  return entries;
+}
+
 }  // namespace
 
-std::string indexes_agree(const std::string& dir, const DbfImage& table, const std::vector<IndexKey>& indexes) {
+std::string indexes_agree(const std::string& dir, const DbfImage& table, const std::vector<IndexKey>& indexes,
+                          long ignored_record) {
   if (!table.valid) return "the table file cannot be read";
   for (const IndexKey& index : indexes) {
     bool ok = false;
-    const std::vector<Entry> on_disk = dumped(dir + "/" + index.file, index.numeric, &ok);
+    const std::vector<Entry> on_disk =
+        without(dumped(dir + "/" + index.file, index.numeric, &ok), ignored_record);
     if (!ok) return std::string(index.file) + ": XBase::Index cannot read it";
-    const std::vector<Entry> wanted = expected(table, index);
+    const std::vector<Entry> wanted = without(expected(table, index), ignored_record);
     if (on_disk.size() != wanted.size())
       return std::string(index.file) + ": " + std::to_string(on_disk.size()) + " entries for " +
              std::to_string(wanted.size()) + " records";

@@ -26,8 +26,10 @@ inline const std::vector<IndexKey> kCashbookIndexes = {
 inline const std::vector<IndexKey> kNamesIndexes = {
     {"NAM1.NDX", 1, 15, false}, {"NAM2.NDX", 16, 2, true}, {"NAM3.NDX", 18, 3, true}};
 
-// "ok", or the first index that disagrees with the table and how.
-std::string indexes_agree(const std::string& dir, const DbfImage& table, const std::vector<IndexKey>& indexes);
+// "ok", or the first index that disagrees with the table and how. With ignored_record > 0 the
+// entries of that record are left out on both sides.
+std::string indexes_agree(const std::string& dir, const DbfImage& table, const std::vector<IndexKey>& indexes,
+                          long ignored_record = 0);
 
 // The records in the order of `index` as the file on disk holds it (record numbers from 1).
 std::vector<long> index_order(const std::string& dir, const IndexKey& index);

@@ -1,0 +1,35 @@
+// The facility's commands as benchmarks: each iteration runs one command on the browse screen
+// of the open ledger, in one index order, and brings the headless screen up to date, so the
+// painting is timed with it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace facility_bench {
+
+// The commands timed, in the order they are reported.
+enum class Command { kDown, kPgDn, kPgUp, kBottom, kTop, kFindPresent, kFindAbsent, kOrdering };
+struct CommandInfo {
+  Command command;
+  const char* name;   // in benchmark names
+  const char* label;  // in the summary
+};
+extern const std::vector<CommandInfo> kCommands;
+
+// The four orders of the cash book.
+struct Order {
+  const char* name;  // "CBA2"
+  int* index;        // the ledger's handle
+};
+extern const std::vector<Order> kOrders;
+
+// Puts the facility on the browse screen of the open ledger in `order`, where `command`
+// starts from, untimed.
+void prepare(const Order& order, Command command);
+// The timed loop.
+void run(benchmark::State& state, const Order& order, Command command);
+
+}  // namespace facility_bench
