@@ -23,9 +23,11 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The long kill loop: packs and reindexes killed at random moments (docs/reliability.md).
+# The long kill loops (docs/reliability.md): packs and reindexes, then appends, writes and
+# deletion marks, killed at random moments.
 test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -7,7 +7,11 @@
 //   4      4    record count, uint32 little-endian
 //   8      2    header length in bytes (32 + 32 * fields + 1), uint16 LE
 //   10     2    record length in bytes, deletion flag included, uint16 LE
-//   12     20   reserved, zero
+//   12     2    reserved, zero
+//   14     1    change flag: 1 while a record and its index entries are being changed, 0
+//                otherwise (a copy that finds it set after a crash rebuilds the indexes it
+//                opens on the table, then clears it)
+//   15     17   reserved, zero
 // Field descriptor (32 bytes each, after the file header):
 //   0      11   field name, upper case, NUL-padded
 //   11     1    type: 'C', 'N', 'F', 'D', 'L', 'M'
@@ -29,6 +33,7 @@
 namespace dbase::dbf {
 
 constexpr int kHeaderSize = 32;
+constexpr int kChangeFlag = 14;  // offset of the change flag
 constexpr int kDescriptorSize = 32;
 constexpr char kDescriptorEnd = 0x0D;
 constexpr char kEndOfFile = 0x1A;

@@ -1,4 +1,5 @@
 // Opening, creating and the key handling of an index; the block cache.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -88,8 +89,10 @@ bool Index::Impl::block_is_sound(const std::uint8_t* b) const {
 
 int Index::Impl::store(std::uint32_t n, const std::uint8_t* bytes) {
   if (n == 0 || n >= header.blocks) return kErrIndexFile;
+  if (const int r = keep_image(n); r != 0) return r;
   if (file->write_at(std::uint64_t(n) * ndx::kBlockSize, bytes, ndx::kBlockSize) != 0)
     return kErrWrite;
+  file_size = std::max<long long>(file_size, static_cast<long long>(n + 1) * ndx::kBlockSize);
   if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
   if (!cache[n]) {
     cache[n] = std::make_unique<Block>();
@@ -100,9 +103,12 @@ int Index::Impl::store(std::uint32_t n, const std::uint8_t* bytes) {
 }
 
 int Index::Impl::store_header() {
+  if (const int r = keep_image(0); r != 0) return r;
   std::uint8_t block[ndx::kBlockSize];
   ndx::encode_header(header, block);
-  return file->write_at(0, block, ndx::kBlockSize) == 0 ? 0 : kErrWrite;
+  if (file->write_at(0, block, ndx::kBlockSize) != 0) return kErrWrite;
+  std::memcpy(header_block, block, ndx::kBlockSize);
+  return 0;
 }
 
 int Index::Impl::append_block(const std::uint8_t* bytes, std::uint32_t* n) {
@@ -153,6 +159,8 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
       m.file->read_at(0, head, ndx::kBlockSize) != static_cast<long>(ndx::kBlockSize))
     return m.fail(kErrRead), nullptr;
   m.header = ndx::decode_header(head);
+  m.file_size = size;
+  std::memcpy(m.header_block, head, ndx::kBlockSize);
   if (!ndx::check_header(m.header)) return m.fail(kErrIndexFile), nullptr;
   if (static_cast<long long>(m.header.blocks) * static_cast<long long>(ndx::kBlockSize) > size)
     return m.fail(kErrRead), nullptr;

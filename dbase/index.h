@@ -90,6 +90,16 @@ class Index {
   // Removes that exact entry. 0, or < 0 if it is not there (reported as 335) or on error.
   int remove(std::string_view key, std::uint32_t recno);
 
+  // A change made of several inserts and removes, undone whole when a later step fails (of
+  // this index or of the table it belongs to). After begin_change() the index keeps the first
+  // image of every block it overwrites (the header's included) and the file's length;
+  // undo_change() writes them back and cuts the file to that length, so that the file is
+  // again exactly as it was; keep_change() lets the change stand. Both end the change. 0 or
+  // < 0 (reported) for undo_change().
+  void begin_change();
+  int undo_change();
+  void keep_change();
+
   // Replaces the whole tree with entries (any order; sorted here) written bottom-up into a
   // new file beside the old one, made durable and renamed into place. On failure the old
   // file is left as it was. 0 or < 0. The same (key, recno) twice becomes one entry; a key

@@ -83,6 +83,24 @@ struct Index::Impl {
   // failure between the two leaves a block the file does not yet count). *n is its number.
   int append_block(const std::uint8_t* bytes, std::uint32_t* n);
 
+  // The change in progress (begin_change): the header as it was, the file's length when the
+  // change first wrote, and the first image of each block it overwrote (fewer than 512 bytes
+  // for a block at or past the old end of the file).
+  struct Undo {
+    bool active = false;
+    ndx::Header header;
+    long long size = -1;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> images;
+  };
+  Undo undo;
+  // What the file holds as far as this index wrote or read it: its length, and its header
+  // block byte for byte (so a change keeps them without asking the file).
+  long long file_size = -1;
+  std::uint8_t header_block[ndx::kBlockSize] = {};
+  // Keeps the image of block n (0: the header) before the change first overwrites it.
+  int keep_image(std::uint32_t n);
+  int undo_writes();
+
   bool numeric() const { return header.key_type == 1; }
   // Orders a key from the file against a target key (a shorter character target compares as a
   // prefix). Numbers compare as numbers.

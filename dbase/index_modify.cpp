@@ -4,6 +4,7 @@
 // that counts it and the parent that points to it, a block that gives up entries before the
 // one that takes them. A failure part way can lose entries from the tree (the caller reports
 // it; a rebuild restores them) but never breaks its order or its pointers.
+#include <algorithm>
 #include <cstring>
 
 #include "dbase/index_impl.h"
@@ -233,5 +234,79 @@ int Index::remove(std::string_view key, std::uint32_t recno) {
   m.path_.clear();
   return r == 0 ? 0 : m.fail(r);
 }
+
+}  // namespace dbase
+
+namespace dbase {
+
+// --- a change undone whole -----------------------------------------------------------------
+
+// A block the file counted when the change began lies wholly inside the file (opening checks
+// that); one past them is new, or overwrites bytes beyond the counted blocks.
+int Index::Impl::keep_image(std::uint32_t n) {
+  if (!undo.active) return 0;
+  for (const auto& [block, image] : undo.images)
+    if (block == n) return 0;
+  std::vector<std::uint8_t> image;
+  const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize;
+  if (undo.size < 0) undo.size = file_size;
+  if (n < undo.header.blocks) {
+    image.resize(ndx::kBlockSize);
+    if (n == 0) {
+      std::memcpy(image.data(), header_block, ndx::kBlockSize);
+    } else if (n < cache.size() && cache[n]) {
+      std::memcpy(image.data(), cache[n]->bytes, ndx::kBlockSize);  // written through: as on disk
+    } else if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) {
+      return kErrRead;
+    }
+  } else {
+    if (static_cast<long long>(at) < undo.size) {  // bytes beyond the counted blocks
+      image.resize(std::min<std::uint64_t>(ndx::kBlockSize, undo.size - at));
+      if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) return kErrRead;
+    }
+  }
+  undo.images.emplace_back(n, std::move(image));
+  return 0;
+}
+
+// Writes every kept image back and cuts the file to its old length; the cache and the
+// cursor start afresh.
+int Index::Impl::undo_writes() {
+  int code = 0;
+  for (const auto& [n, image] : undo.images)
+    if (!image.empty() && file->write_at(std::uint64_t(n) * ndx::kBlockSize, image.data(), image.size()) != 0)
+      code = kErrWrite;
+  bool grew = file_size != undo.size;  // or a write past the old end was tried
+  for (const auto& kept : undo.images) grew = grew || kept.first >= undo.header.blocks;
+  if (undo.size >= 0 && grew) {
+    if (file->truncate(static_cast<std::uint64_t>(undo.size)) != 0) code = kErrWrite;
+    else file_size = undo.size;
+  }
+  for (const auto& [n, image] : undo.images)
+    if (n == 0 && image.size() == ndx::kBlockSize) std::memcpy(header_block, image.data(), ndx::kBlockSize);
+  header = undo.header;
+  clear_cache();
+  positioned = false;
+  path_.clear();
+  return code;
+}
+
+void Index::begin_change() {
+  Impl& m = *impl_;
+  m.undo = Impl::Undo{};
+  m.undo.active = true;
+  m.undo.header = m.header;
+}
+
+int Index::undo_change() {
+  Impl& m = *impl_;
+  if (!m.undo.active) return 0;
+  m.undo.active = false;
+  const int code = m.undo_writes();
+  m.undo = Impl::Undo{};
+  return code == 0 ? 0 : m.fail(code);
+}
+
+void Index::keep_change() { impl_->undo = Impl::Undo{}; }
 
 }  // namespace dbase

@@ -85,6 +85,9 @@ int Table::read_header(bool first) {
   layout_ = std::move(header.layout);
   header_length_ = header.header_length;
   count_ = header.record_count;
+  std::memcpy(head_, head, sizeof head_);
+  mending_ = head[dbf::kChangeFlag] != 0;
+  end_size_ = -1;
   cache_drop();
   return 0;
 }
@@ -121,6 +124,10 @@ int Table::close() {
   if (!file_) return 0;
   int r = flush();
   for (auto& index : indexes_) index->flush();
+  if (mending_ && locked_) {  // every index opened on the table has been mended
+    mending_ = false;
+    if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
+  }
   indexes_.clear();
   if (locked_) file_->unlock(kLockBase, 1);
   unlock_all();
@@ -169,6 +176,7 @@ int Table::hold_file_lock() {
   buffer_recno_ = recno_ = 0;
   eof_ = true;
   changed_ = bof_ = false;
+  if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
   return result;
 }
 
@@ -177,7 +185,9 @@ int Table::attach_index(std::unique_ptr<Index> index) {
   // died before renaming it (a pack's journal has been dealt with by then).
   if (locked_) index->remove_left_rebuild();
   indexes_.push_back(std::move(index));
-  return static_cast<int>(indexes_.size()) - 1;
+  const int position = static_cast<int>(indexes_.size()) - 1;
+  if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
+  return position;
 }
 
 int Table::select_index(int position) {
@@ -189,6 +199,11 @@ int Table::select_index(int position) {
 // --- record bytes ------------------------------------------------------------------------
 
 void Table::cache_drop() { pages_.clear(); }
+
+void Table::drop_pages(std::uint64_t offset, std::size_t n) {
+  for (std::uint64_t page = offset / kPageBytes; page * kPageBytes < offset + n; ++page)
+    pages_.erase(static_cast<long long>(page));
+}
 
 int Table::read_record(long recno, char* out) {
   const std::size_t len = layout_.record_length;
@@ -245,9 +260,24 @@ int Table::report_write_failure() {
 }
 
 int Table::write_count() {
-  unsigned char bytes[7];
-  dbf::encode_count(bytes, static_cast<std::uint32_t>(count_));
-  if (file_->write_at(1, bytes, sizeof bytes) != 0) return report_write_failure();
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  dbf::encode_count(head + 1, static_cast<std::uint32_t>(count_));
+  return restore_head(head);
+}
+
+int Table::restore_head(const unsigned char* saved) {
+  if (file_->write_at(1, saved + 1, sizeof head_ - 1) != 0) return report_write_failure();
+  std::memcpy(head_, saved, sizeof head_);
+  pages_.erase(0);
+  return 0;
+}
+
+int Table::write_change_flag(bool changing) {
+  const unsigned char flag = changing || mending_ ? 1 : 0;
+  if (head_[dbf::kChangeFlag] == flag) return 0;
+  if (file_->write_at(dbf::kChangeFlag, &flag, 1) != 0) return report_write_failure();
+  head_[dbf::kChangeFlag] = flag;
   pages_.erase(0);
   return 0;
 }

@@ -95,11 +95,14 @@ class Table {
   int write_field_number(int field, double value);
   void blank_buffer();
 
-  // Writes a changed buffer to its record now (keys moved). 0 or < 0.
+  // Writes a changed buffer to its record now (keys moved), whole or not at all. 0 or < 0;
+  // either way the buffer is no longer marked changed.
   int write_changed();
-  // Writes the buffer to record recno (1..count) and makes it current. 0 or < 0.
+  // Writes the buffer to record recno (1..count) and makes it current. 0 or < 0; on failure
+  // nothing is written and the buffer is no longer marked changed.
   int write_record(long recno);
-  // Adds the buffer as record count+1; every open index takes its keys. 0 or < 0.
+  // Adds the buffer as record count+1; every open index takes its keys. 0, or < 0 with the
+  // table and every index exactly as before.
   int append();
   // Adds n records (n * record length bytes, deletion flag first) in one write; every open
   // index takes their keys, unless update_indexes is false, when the caller must reindex
@@ -137,7 +140,20 @@ class Table {
   int read_header(bool first);
   int read_record(long recno, char* out);
   int write_raw(long recno, const char* record);
+  // The record count (and the date of the update) in the header.
   int write_count();
+  // Sets or clears the change flag of the header (byte 14): set before index entries change,
+  // cleared when a flush has made the changes durable (and kept set while the indexes are
+  // being mended), so that a copy that finds it set after a crash mends the indexes as it
+  // opens them. Writes only when the flag changes.
+  int write_change_flag(bool changing);
+  // Writes header bytes 1..14 as they were before a change (saved), on the way back from it.
+  int restore_head(const unsigned char* saved);
+  // A record changed from before to after in the file and in every index whose key changed,
+  // whole or not at all. 0 or < 0 (reported).
+  int store_record(long recno, const char* before, const char* after);
+  // Rebuilds indexes_[from..] from the records, each on its own. 0 or < 0 (reported).
+  int rebuild_indexes(std::size_t from);
   int load(long recno);
   void to_end();
   int to_edge(bool last);
@@ -154,6 +170,7 @@ class Table {
   int put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
                         std::vector<PackFile>& files, long live, int header_length);
   void cache_drop();
+  void drop_pages(std::uint64_t offset, std::size_t n);  // cached pages over those bytes
 
   std::string path_, name_, file_name_;
   std::unique_ptr<File> file_;
@@ -163,6 +180,14 @@ class Table {
   long recno_ = 0;         // the position
   long buffer_recno_ = 0;  // the record the buffer holds; 0 after blanking
   bool eof_ = true, bof_ = false, changed_ = false, locked_ = false;
+  // Header bytes 0..14 as they are in the file; byte 14 is the change flag.
+  unsigned char head_[15] = {};
+  // The change flag was found set: a copy died during a change, and every index opened on
+  // the table is rebuilt from the records before it is used. The flag stays set in the file
+  // until the table is closed.
+  bool mending_ = false;
+  // The file's length as our last append left it (-1: not known; ask the file).
+  long long end_size_ = -1;
   std::vector<char> buffer_, original_;
   std::vector<std::unique_ptr<Index>> indexes_;
   int selected_ = -1;

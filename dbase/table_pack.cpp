@@ -45,15 +45,19 @@ int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
 
 // One index at a time: the keys of one index are all the memory a rebuild holds, and an index
 // too large to sort (1000) keeps its old file while the others are rebuilt.
-int Table::reindex() {
-  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
+int Table::rebuild_indexes(std::size_t from) {
   ScopedActivity doing(kReindexingActivity);
   int result = 0;
-  for (std::size_t x = 0; x < indexes_.size(); ++x) {
+  for (std::size_t x = from; x < indexes_.size(); ++x) {
     std::vector<Index::Entry> keys;
     if (collect_keys(x, keys) != 0 || indexes_[x]->rebuild(std::move(keys)) != 0) result = -1;
   }
   return result;
+}
+
+int Table::reindex() {
+  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
+  return rebuild_indexes(0);
 }
 
 int Table::pack() {

@@ -1,6 +1,7 @@
 // The end of a pack: from the commit of its journal to every new file in place.
 #include <cerrno>
 
+#include "dbase/dbf_format.h"
 #include "dbase/error.h"
 #include "dbase/pack_journal.h"
 #include "dbase/table.h"
@@ -46,6 +47,10 @@ int Table::put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
   file_ = std::move(out);
   header_length_ = header_length;
   count_ = live;
+  // The new file's header; its change flag is clear, since every open index has been rebuilt.
+  if (file_->read_at(0, head_, sizeof head_) != static_cast<long>(sizeof head_)) head_[dbf::kChangeFlag] = 0;
+  mending_ = false;
+  end_size_ = -1;
   cache_drop();
   blank_buffer();
   original_ = buffer_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,32 +9,59 @@
 
 namespace dbase {
 
-// Moves the entry of recno in every index whose key differs between the two record images.
-static int move_keys(const std::vector<std::unique_ptr<Index>>& indexes, const char* before,
-                     const char* after, long recno) {
-  int result = 0;
-  std::string old_key, new_key;
+// A change of a record reaches the file and every index whole, or is taken back whole: each
+// index keeps the blocks it overwrites (Index::begin_change) until the table has made every
+// write of the change, and on any failure the table writes back what it replaced and each
+// index does the same. Before index entries change, the header's change flag is set; it is
+// cleared once a flush has made the changes durable. A crash in between leaves a table whose
+// indexes the next copy rebuilds as it opens them.
+namespace {
+
+void begin_changes(const std::vector<std::unique_ptr<Index>>& indexes) {
+  for (const auto& index : indexes) index->begin_change();
+}
+
+void end_changes(const std::vector<std::unique_ptr<Index>>& indexes, bool keep) {
   for (const auto& index : indexes) {
-    if (index->make_key(before, old_key) != 0 || index->make_key(after, new_key) != 0) {
-      result = -1;
-      continue;
-    }
-    if (old_key == new_key) continue;
-    const auto r = static_cast<std::uint32_t>(recno);
-    if (index->remove(old_key, r) != 0) result = -1;
-    if (index->insert(new_key, r) != 0) result = -1;
+    if (keep) index->keep_change();
+    else index->undo_change();
   }
-  return result;
+}
+
+}  // namespace
+
+int Table::store_record(long recno, const char* before, const char* after) {
+  // The keys first: an expression that cannot be evaluated changes nothing.
+  std::vector<std::string> old_keys(indexes_.size()), new_keys(indexes_.size());
+  bool keys_change = false;
+  for (std::size_t x = 0; x < indexes_.size(); ++x) {
+    if (indexes_[x]->make_key(before, old_keys[x]) != 0 || indexes_[x]->make_key(after, new_keys[x]) != 0)
+      return -1;
+    keys_change = keys_change || old_keys[x] != new_keys[x];
+  }
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  if (keys_change && write_change_flag(true) != 0) return -1;
+  bool done = write_raw(recno, after) == 0;
+  begin_changes(indexes_);
+  const auto r = static_cast<std::uint32_t>(recno);
+  for (std::size_t x = 0; done && x < indexes_.size(); ++x)
+    if (old_keys[x] != new_keys[x])
+      done = indexes_[x]->remove(old_keys[x], r) == 0 && indexes_[x]->insert(new_keys[x], r) == 0;
+  end_changes(indexes_, done);
+  if (done) return 0;
+  write_raw(recno, before);  // a failed write may have written part of the record
+  if (keys_change) restore_head(head);
+  return -1;
 }
 
 int Table::write_changed() {
   if (!changed_) return 0;
   changed_ = false;
   if (buffer_recno_ <= 0) return 0;  // a blanked buffer belongs to no record
-  if (write_raw(buffer_recno_, buffer_.data()) != 0) return -1;
-  const int r = move_keys(indexes_, original_.data(), buffer_.data(), buffer_recno_);
+  if (store_record(buffer_recno_, original_.data(), buffer_.data()) != 0) return -1;
   original_ = buffer_;
-  return r;
+  return 0;
 }
 
 int Table::write_record(long recno) {
@@ -47,48 +75,78 @@ int Table::write_record(long recno) {
   } else if (read_record(recno, before.data()) != 0) {
     return -1;
   }
-  if (write_raw(recno, buffer_.data()) != 0) return -1;
-  const int r = move_keys(indexes_, before.data(), buffer_.data(), recno);
+  changed_ = false;  // written now, or failed and not tried again by the next move
+  if (store_record(recno, before.data(), buffer_.data()) != 0) return -1;
   original_ = buffer_;
   recno_ = buffer_recno_ = recno;
-  changed_ = false;
   eof_ = bof_ = false;
-  return r;
+  return 0;
 }
 
+// The record goes after the last one, the index entries follow, and the count that makes the
+// record part of the table comes last.
 int Table::append() {
   const long recno = count_ + 1;
+  const std::size_t len = layout_.record_length;
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
+  std::vector<std::string> keys(indexes_.size());
+  for (std::size_t x = 0; x < indexes_.size(); ++x)
+    if (indexes_[x]->make_key(buffer_.data(), keys[x]) != 0) return -1;
+  // What the new record replaces: the end-of-file mark, or whatever lies past the count. After
+  // an append of our own, that is known without asking the file.
+  std::vector<char> replaced;
+  long long size = end_size_;
+  if (size == static_cast<long long>(offset) + 1) {
+    replaced.assign(1, dbf::kEndOfFile);
+  } else {
+    if ((size = file_->size()) < 0) {
+      report_error(kErrRead, {file_name_});
+      return -1;
+    }
+    replaced.resize(static_cast<std::size_t>(std::clamp<long long>(size - static_cast<long long>(offset), 0, len + 1)));
+    if (!replaced.empty() && file_->read_at(offset, replaced.data(), replaced.size()) != static_cast<long>(replaced.size())) {
+      report_error(kErrRead, {file_name_});
+      return -1;
+    }
+  }
+  end_size_ = -1;
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  if (write_change_flag(true) != 0) return -1;
   std::vector<char> bytes(buffer_);
   bytes.push_back(dbf::kEndOfFile);
-  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
-  if (file_->write_at(offset, bytes.data(), bytes.size()) != 0) return report_write_failure();
-  // The record is in the file before the count that makes it part of the table.
-  for (std::size_t done = 0; done < static_cast<std::size_t>(layout_.record_length);) {
-    const long long page = static_cast<long long>((offset + done) / kPageBytes);
-    pages_.erase(page);
-    done += kPageBytes - (offset + done) % kPageBytes;
+  bool done = file_->write_at(offset, bytes.data(), bytes.size()) == 0;
+  if (!done) report_write_failure();
+  drop_pages(offset, bytes.size());
+  begin_changes(indexes_);
+  for (std::size_t x = 0; done && x < indexes_.size(); ++x)
+    done = indexes_[x]->insert(keys[x], static_cast<std::uint32_t>(recno)) == 0;
+  if (done) {
+    count_ = recno;
+    if (!(done = write_count() == 0)) count_ = recno - 1;
   }
-  count_ = recno;
-  if (write_count() != 0) {
-    --count_;
+  end_changes(indexes_, done);
+  if (!done) {
+    // Back to the file as it was: its old length, the bytes the record replaced, the header.
+    if (file_->truncate(static_cast<std::uint64_t>(size)) != 0) report_write_failure();
+    if (!replaced.empty() && file_->write_at(offset, replaced.data(), replaced.size()) != 0) report_write_failure();
+    drop_pages(offset, bytes.size());
+    restore_head(head);
     return -1;
   }
-  int result = 0;
-  std::string key;
-  for (const auto& index : indexes_) {
-    if (index->make_key(buffer_.data(), key) != 0 || index->insert(key, static_cast<std::uint32_t>(recno)) != 0)
-      result = -1;
-  }
+  end_size_ = std::max<long long>(size, static_cast<long long>(offset + bytes.size()));
   original_ = buffer_;
   recno_ = buffer_recno_ = recno;
   changed_ = false;
   eof_ = bof_ = false;
-  return result;
+  return 0;
 }
 
 int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
+  if (update_indexes && !indexes_.empty() && write_change_flag(true) != 0) return -1;
+  end_size_ = -1;
   const std::size_t len = layout_.record_length;
   std::vector<char> bytes(records, records + n * len);
   bytes.push_back(dbf::kEndOfFile);
@@ -118,12 +176,14 @@ int Table::set_deleted(bool marked) {
   return write_changed();
 }
 
+// The change flag is cleared only once the changes it covers are on the disk.
 int Table::flush() {
   if (!file_) return 0;
   int result = write_changed();
   if (file_->sync() != 0) result = report_write_failure();
   for (const auto& index : indexes_)
     if (index->flush() != 0) result = -1;
+  if (result == 0 && write_change_flag(false) != 0) result = -1;
   return result;
 }
 

@@ -6,32 +6,15 @@
 #include <map>
 
 #include "tests/dbase/faulty_fs.h"
+#include "tests/dbase/file_snapshot.h"
 #include "tests/dbase/table_fixture.h"
 
 namespace {
 
 using testing_support::TableTest;
+using testing_support::snapshot;
 using varnholt_test::FaultyFileSystem;
 using varnholt_test::ScopedFileSystem;
-
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-// The names of the files that differ between two snapshots, for a readable failure.
-std::string changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::string out;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) out += name + " ";
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) out += name + "(new) ";
-  return out;
-}
 
 class PackFaultTest : public TableTest {
  protected:
@@ -52,7 +35,7 @@ class PackFaultTest : public TableTest {
     return dbase::check_indexes(&why) == 0 ? "ok" : why;
   }
 
-  std::map<std::string, std::string> before;
+  testing_support::Snapshot before;
 };
 
 TEST_F(PackFaultTest, FullDiskAtAnyWriteLeavesEverythingAsItWas) {
@@ -80,7 +63,7 @@ TEST_F(PackFaultTest, FullDiskAtAnyWriteLeavesEverythingAsItWas) {
       break;
     }
     EXPECT_NE(result, 0) << "a failure reported as success at call " << n;
-    EXPECT_EQ(changed(before, snapshot()), "") << "after a failure at call " << n;
+    EXPECT_EQ(testing_support::changed_files(before, snapshot()), "") << "after a failure at call " << n;
   }
 }
 
@@ -116,9 +99,7 @@ TEST_F(PackFaultTest, KilledAtAnyPointLeavesATableThatReadsWhole) {
     }
     dbase::close_all();
     if (injected == 0) break;
-    for (const auto& entry : std::filesystem::directory_iterator("."))  // the next round starts
-      std::filesystem::remove(entry.path());                             // from the same files
-    for (const auto& [name, bytes] : before) std::ofstream(name, std::ios::binary) << bytes;
+    testing_support::restore(before);  // the next round starts from the same files
   }
 }
 

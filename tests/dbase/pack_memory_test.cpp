@@ -6,23 +6,16 @@
 #include <iterator>
 #include <map>
 
+#include "tests/dbase/file_snapshot.h"
 #include "tests/dbase/memory_limit.h"
 #include "tests/dbase/table_fixture.h"
 
 namespace {
 
 using testing_support::TableTest;
+using testing_support::snapshot;
 using varnholt_test::ChildEnd;
 using varnholt_test::run_in_child;
-
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 struct MemoryCase {
   const char* name;

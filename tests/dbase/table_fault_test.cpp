@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "tests/dbase/faulty_fs.h"
+#include "tests/dbase/file_snapshot.h"
 #include "tests/dbase/table_fixture.h"
 
 namespace {
@@ -18,90 +19,187 @@ class TableFaultTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
+    dbase::set_index_keys_per_block_for_tests(3);  // deep trees: a change splits and joins blocks
     make_indexed_items();
     for (int i = 1; i <= 40; ++i) add("R" + std::to_string(i % 7), i % 5, "20260101", i);
+    ASSERT_EQ(dbase::go_record(20), 0);
+    ASSERT_EQ(dbase::mark_deleted(), 0);
     dbase::close_all();
   }
-  // The first 40 records read as they were written.
-  void expect_original_records() {
-    dbase::select_index(-1);
-    for (long n = 1; n <= 40; ++n) {
-      ASSERT_EQ(dbase::go_record(n), 0);
-      EXPECT_STREQ(dbase::field_text(ref), ("R" + std::to_string(n % 7) + std::string(6, ' ')).substr(0, 6).c_str());
-      EXPECT_EQ(dbase::field_number(amount), n);
-    }
+  void TearDown() override {
+    TableTest::TearDown();
+    dbase::set_index_keys_per_block_for_tests(0);
+  }
+  std::string check() {
+    std::string why;
+    return dbase::check_indexes(&why) == 0 ? "ok" : why;
   }
 };
 
-TEST_F(TableFaultTest, AppendOrModifyThatFailsNeverHarmsStoredRecords) {
-  for (int kind = 0; kind < 2; ++kind) {
+// A change of the table: the calls that make it (returning the first failure, or what the last
+// one returned), and
+// what the table shows once it has been made.
+struct Fields {
+  dbase::FieldHandle ref, book, date, amount;
+};
+struct Change {
+  const char* name;
+  int (*make)(const Fields&);
+  std::string (*made)(const Fields&);  // "" when the change is there
+  // The change is written by a move, which may fail on its own after the change went
+  // through whole (reading the record it moves to).
+  bool by_a_move = false;
+};
+
+std::string text_of(dbase::FieldHandle f) { return dbase::field_text(f); }
+
+const Change kChanges[] = {
+    {"append",
+     [](const Fields& t) {
+       dbase::go_record(0);
+       dbase::write_field(t.ref, "NEW");
+       dbase::write_field_integer(t.book, 3);
+       dbase::write_field(t.date, "20270303");
+       dbase::write_field(t.amount, 99.0);
+       return dbase::append();
+     },
+     [](const Fields& t) -> std::string {
+       if (dbase::record_count() != 41) return "count " + std::to_string(dbase::record_count());
+       dbase::go_record(41);
+       return text_of(t.ref) == "NEW   " ? "" : "record 41 is " + text_of(t.ref);
+     }},
+    {"write of a record with new keys",
+     [](const Fields& t) {
+       if (dbase::go_record(7) != 0) return -1;
+       dbase::write_field(t.ref, "CHANGE");
+       dbase::write_field_integer(t.book, 9);
+       dbase::write_field(t.date, "20270101");
+       return dbase::write_record(7);
+     },
+     [](const Fields& t) -> std::string {
+       dbase::go_record(7);
+       return text_of(t.ref) == "CHANGE" && dbase::field_integer(t.book) == 9 ? "" : "record 7 is " + text_of(t.ref);
+     }},
+    {"changed record written on moving",
+     [](const Fields& t) {
+       if (dbase::go_record(12) != 0) return -1;
+       dbase::write_field(t.ref, "MOVED");
+       return dbase::go_record(1);
+     },
+     [](const Fields& t) -> std::string {
+       dbase::go_record(12);
+       return text_of(t.ref) == "MOVED " ? "" : "record 12 is " + text_of(t.ref);
+     },
+     true},
+    {"deletion mark",
+     [](const Fields&) {
+       if (dbase::go_record(5) != 0) return -1;
+       return dbase::mark_deleted();
+     },
+     [](const Fields&) -> std::string {
+       dbase::go_record(5);
+       return dbase::is_deleted() ? "" : "record 5 is not marked";
+     }},
+    {"recall",
+     [](const Fields&) {
+       if (dbase::go_record(20) != 0) return -1;
+       return dbase::recall();
+     },
+     [](const Fields&) -> std::string {
+       dbase::go_record(20);
+       return dbase::is_deleted() ? "record 20 is still marked" : "";
+     }},
+};
+
+// Each change with its nth file call failing, for n = 1, 2, ... until it goes through: a
+// change that fails is reported as failed and leaves every file exactly as before; one that
+// goes through is there whole, in the table and every index.
+TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
+  const testing_support::Snapshot before = testing_support::snapshot();
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    long failed = 0;
     for (long n = 1;; ++n) {
-      ASSERT_LT(n, 100);
+      ASSERT_LT(n, 200) << "the change never went through";
       FaultyFileSystem fs;
       long injected;
       int result;
+      reported.clear();
       {
         ScopedFileSystem use(fs);
         reopen();  // the files go through the faulty file system from here on
-        fs.fail_nth(FaultyFileSystem::kWrite | FaultyFileSystem::kSync, n);
-        if (kind == 0) {
-          dbase::go_record(0);
-          dbase::write_field(ref, "NEW");
-          dbase::write_field(amount, 99.0);
-          result = dbase::append();
-          if (dbase::flush() != 0) result = -1;
-        } else {
-          ASSERT_EQ(dbase::go_record(41 - 1), 0);
-          dbase::write_field(ref, "CHANGE");
-          result = dbase::flush();
-        }
+        fs.fail_nth(FaultyFileSystem::kAll & ~FaultyFileSystem::kLock, n);
+        result = change.make({ref, book, date, amount});
         injected = fs.faults_injected();
         fs.disarm();
         dbase::close_all();
       }
-      const std::vector<testing_support::Reported> during = reported;
-      reported.clear();
-      reopen();
-      ASSERT_TRUE(reported.empty()) << "kind " << kind << ", failure at call " << n;
-      reported = during;
       if (injected == 0) {
         EXPECT_EQ(result, 0);
-        EXPECT_GT(n, 2) << "the fault loop never reached the writes";
+        EXPECT_TRUE(reported.empty());
+        reopen();
+        EXPECT_EQ(change.made({ref, book, date, amount}), "");
+        EXPECT_EQ(check(), "ok");
+        dbase::close_all();
+        testing_support::restore(before);
         break;
       }
-      EXPECT_NE(result, 0) << "a failure reported as success at call " << n;
-      EXPECT_TRUE(reported_code(160)) << "no write error shown at call " << n;
-      reported.clear();
-      const long count = dbase::record_count();
-      EXPECT_TRUE(count == 40 || count == 41) << count;
-      if (kind == 1) {
-        ASSERT_EQ(dbase::go_record(40), 0);
-        const std::string now = dbase::field_text(ref);
-        EXPECT_TRUE(now == "R5    " || now == "CHANGE") << now;
-      }
-      // Whatever the failure left in the indexes, a reindex makes them agree again.
-      std::string why;
-      if (dbase::check_indexes(&why) != 0) {
-        ASSERT_EQ(dbase::reindex(), 0);
-      }
-      EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
-      dbase::select_index(-1);
-      if (kind == 0) expect_original_records();
-      dbase::close_all();
-      // Put the table back as SetUp left it for the next round.
-      if (count == 41 || kind == 1) {
+      SCOPED_TRACE("call " + std::to_string(n) + " failed");
+      ++failed;
+      EXPECT_LT(result, 0) << "a failure reported as success";
+      EXPECT_FALSE(reported.empty()) << "a failure not shown";
+      const std::string changed = testing_support::changed_files(before, testing_support::snapshot());
+      if (change.by_a_move && !changed.empty()) {  // then the change is there whole
         reopen();
-        if (kind == 0) {
-          ASSERT_EQ(dbase::go_record(41), 0);
-          ASSERT_EQ(dbase::mark_deleted(), 0);
-          ASSERT_EQ(dbase::pack(), 0);
-        } else {
-          ASSERT_EQ(dbase::go_record(40), 0);
-          dbase::write_field(ref, "R5");
-          ASSERT_EQ(dbase::flush(), 0);
-        }
+        EXPECT_EQ(change.made({ref, book, date, amount}), "");
+        EXPECT_EQ(check(), "ok");
+        dbase::close_all();
+      } else {
+        EXPECT_EQ(changed, "");
+      }
+      testing_support::restore(before);
+    }
+    EXPECT_GE(failed, 1);
+  }
+}
+
+// Each change stopped at every point, as by a crash: from the nth file call on nothing more
+// reaches the disk. The next opening finds the table with the change whole or not there at
+// all, and indexes that agree with it (mended as they are opened when the change was cut
+// short); the change flag is clear again once the table is closed.
+TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening) {
+  const testing_support::Snapshot before = testing_support::snapshot();
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 200) << "the change never went through";
+      SCOPED_TRACE("stopped at call " + std::to_string(n));
+      FaultyFileSystem fs;
+      long injected;
+      {
+        ScopedFileSystem use(fs);
+        reopen();
+        fs.fail_from(FaultyFileSystem::kMutations, n);
+        (void)change.make({ref, book, date, amount});
+        dbase::close_all();  // what it still tries to write is lost too
+        injected = fs.faults_injected();
+      }
+      reported.clear();
+      reopen();
+      EXPECT_TRUE(reported.empty()) << reported.front().code;
+      EXPECT_EQ(check(), "ok");
+      const std::string made = change.made({ref, book, date, amount});
+      dbase::close_all();
+      const testing_support::Snapshot after = testing_support::snapshot();
+      EXPECT_EQ(after.at("ITEMS.DBF")[14], 0) << "the change flag is still set";
+      if (!made.empty()) {  // not there: then the table reads as before
+        reopen();
+        dbase::select_index(-1);
+        EXPECT_EQ(dbase::record_count(), 40);
         dbase::close_all();
       }
+      testing_support::restore(before);
+      if (injected == 0) break;
     }
   }
 }
