@@ -376,6 +376,17 @@ TEST_F(Facility, DeleteAndUndeleteSetTheMarkOnScreenAndOnDisk) {
   EXPECT_EQ(term_.text(kEditNameRow, kEditMarkCol, 1), "*");
 }
 
+// Down on the last record leaves the table past its end; the mark still goes on the record
+// the screen shows.
+TEST_F(Facility, DeleteAfterDownOnTheLastRecordMarksThatRecord) {
+  ASSERT_TRUE(keys({"B", "Down", "D"}));
+  EXPECT_EQ(edit_name(), account_name(25));
+  EXPECT_EQ(term_.text(kEditNameRow, kEditMarkCol, 1), "*");
+  EXPECT_EQ(names_on_disk().records[account_record(25) - 1][0], '*');
+  ASSERT_TRUE(keys({"Down", "U"}));
+  EXPECT_EQ(names_on_disk().records[account_record(25) - 1][0], ' ');
+}
+
 // --- the dialogs and the ordering menu ------------------------------------------------------
 
 TEST_F(Facility, HelpByKeyAndByTheBarItemShowsTheBoxThenTheScreenAgain) {
