@@ -2,6 +2,9 @@
 // progress lines in the main-menu backdrop. Every failure has been shown in the error box by
 // the time a step returns; the action then goes on with its next step.
 #include "core/actions.h"
+
+#include <string>
+
 #include "core/main_menu.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
@@ -17,18 +20,30 @@ void say(int row, const char* text) {
   platform::screen_flush();
 }
 
+// Selects the table for packing (its indexes opened again). False, after saying so, when one
+// of its indexes is not open: a pack rebuilds only the open ones, and the one left out would
+// name records that are gone or renumbered. The table is then left as it is.
+bool ready_to_pack(ledger::TableId table) {
+  if (ledger::use_table(table) < 0) return false;
+  const std::string missing = ledger::index_not_open(table);
+  if (missing.empty()) return true;
+  const std::string line = std::string(ledger::table_file_name(table)) + " has not been packed: its index " + missing;
+  platform::message_box({"", line, "is not open. Nothing was changed."});
+  return false;
+}
+
 }  // namespace
 
 void pack_tables() {
-  if (ledger::use_table(ledger::TableId::kOptions) >= 0) dbase::pack();
+  if (ready_to_pack(ledger::TableId::kOptions)) dbase::pack();
   say(1, "Packing options");
   say(3, "Packing accounts");
-  if (ledger::use_table(ledger::TableId::kCashbook) >= 0) {
+  if (ready_to_pack(ledger::TableId::kCashbook)) {
     dbase::go_top();
     dbase::pack();
   }
   say(5, "Packing names");
-  if (ledger::use_table(ledger::TableId::kNames) >= 0) dbase::pack();
+  if (ready_to_pack(ledger::TableId::kNames)) dbase::pack();
   platform::message_box({"Press a key to continue...!"});
 }
 

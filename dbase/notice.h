@@ -1,5 +1,6 @@
-// Notices: what the library did of its own accord that the user must be told, although
-// nothing failed (a pack that a crash cut short, finished or undone at the next opening).
+// Notices: what the library must tell the user beyond its numbered errors: a pack that a
+// crash cut short, finished or undone at the next opening; a pack refused because the table's
+// file holds more records than its header counts.
 //
 // The installed handler shows the lines; the default writes them to standard error, one a
 // line, which is where a tool's user reads them. core shows them in a message box. The

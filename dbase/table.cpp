@@ -135,6 +135,12 @@ int Table::close() {
   return r;
 }
 
+long Table::stored_records() {
+  const long long size = file_->size();
+  if (size <= header_length_) return 0;
+  return static_cast<long>((size - header_length_) / layout_.record_length);
+}
+
 int Table::acquire_file_lock() {
   for (;;) {
     const int r = lock_waiting(*file_, kLockBase, 1, file_name_);

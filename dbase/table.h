@@ -61,6 +61,8 @@ class Table {
 
   long recno() const { return recno_; }
   long record_count() const { return count_; }
+  // The whole records the file holds after its header, counted or not (0 if it cannot tell).
+  long stored_records();
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }

@@ -118,6 +118,14 @@ int use_table(TableId id) {
   return opened;
 }
 
+std::string index_not_open(TableId id) {
+  for (const IndexDef& index : tables()[static_cast<int>(id)].indexes)
+    if (*index.number < 0) return std::string(index.name) + ".NDX";
+  return "";
+}
+
+const char* table_file_name(TableId id) { return kFileNames[static_cast<int>(id)]; }
+
 void close_ledger() {
   dbase::close_all();
   for (const TableDef& def : tables()) {

@@ -42,6 +42,12 @@ void open_ledger();
 // table is then unchanged).
 int use_table(TableId table);
 
+// The file name of the first of the table's indexes that is not open ("CBA4.NDX"), or ""
+// when every one is.
+std::string index_not_open(TableId table);
+// The table's file name: "OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF".
+const char* table_file_name(TableId table);
+
 // Closes every table (the handles become -1).
 void close_ledger();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledger/ledger.h"
@@ -177,19 +178,65 @@ TEST_P(Pack, ShowsItsProgressAndBoxThenLeavesOnlyTheLiveRecordsIndexed) {
 INSTANTIATE_TEST_SUITE_P(Ledgers, Pack, ::testing::ValuesIn(kPackCases),
                          [](const testing::TestParamInfo<PackCase>& info) { return info.param.name; });
 
-// With CBA4.NDX missing, opening the cash book's indexes for Pack fails again: the error box
-// comes over the progress lines, and once it is gone they show again and Pack goes on with
-// the other indexes.
-TEST(PackWithMissingIndex, ShowsTheBoxAndGoesOn) {
+// Pack's screen when it leaves a table as it is: the progress lines so far, and the box that
+// says why over them.
+ScreenModel pack_refused_screen(const std::vector<std::string_view>& lines) {
+  ScreenModel expected = backdrop_model();
+  expected.put(2, 2, "Packing options", 0x1E);
+  expected.put(4, 2, "Packing accounts", 0x1E);
+  put_message_box(&expected, lines);
+  expected.put(kMessageRow, 0, menu_message_of('P'), 0x0E);
+  return expected;
+}
+
+// The cash book's files as they stand.
+std::vector<std::string> cash_book_files(const TempDir& dir) {
+  std::vector<std::string> bytes;
+  for (const char* name : {"CASHB1.DBF", "CBA2.NDX", "CBA3.NDX", "CBA4.NDX", "CBA5.NDX"})
+    bytes.push_back(dir.exists(name) ? dir.read_file(name) : std::string("(none)"));
+  return bytes;
+}
+
+// With Pack running in `term`: waits for the box that says why the cash book was left as it
+// is, checks that screen, and sees Pack to its end and the menu.
+void pack_leaving_the_cash_book(Terminal& term, const std::vector<std::string_view>& lines) {
+  ASSERT_TRUE(term.wait_text(lines[0]));
+  ASSERT_TRUE(term.wait_stable());
+  EXPECT_TRUE(screen_matches(term, pack_refused_screen(lines)));
+  ASSERT_TRUE(term.press("Space"));
+  ASSERT_TRUE(term.wait_text_at(12, 27, kPackBoxLine));  // the names are packed still
+  ASSERT_TRUE(term.wait_stable());
+  EXPECT_TRUE(screen_matches(term, pack_screen()));
+  ASSERT_TRUE(term.press("Space"));
+  ASSERT_TRUE(wait_main_menu(term));
+}
+
+// Options and names packed, the cash book's files as they were.
+void expect_cash_book_left(const std::vector<DbfImage>& before, const std::vector<std::string>& cash_before,
+                           const TempDir& dir) {
+  const std::vector<DbfImage> after = read_tables(dir.path());
+  for (int t : {0, 2}) {
+    SCOPED_TRACE(kTableFiles[t]);
+    EXPECT_EQ(after[t].records, live_records(before[t]));
+  }
+  EXPECT_EQ(cash_book_files(dir), cash_before);
+}
+
+// With CBA4.NDX missing, opening the cash book's indexes for Pack fails again (the error box),
+// and the cash book is not packed: the rebuild would leave CBA4 naming records gone or
+// renumbered. A box names the index; the other tables are packed.
+TEST(PackWithMissingIndex, LeavesThatTableAsItIsAndPacksTheOthers) {
   TempDir dir;
   ASSERT_TRUE(make_ledger(dir.path(), {"--demo"}));
   {
     LedgerSession session(dir.path());
+    ASSERT_EQ(session.mark(ledger::OPTION1, 1), 0);
     ASSERT_EQ(session.mark(ledger::CASHB1, 4), 0);
     ASSERT_EQ(session.mark(ledger::NAMES1, 1), 0);
   }
   ASSERT_EQ(std::remove(dir.file("CBA4.NDX").c_str()), 0);
   const std::vector<DbfImage> before = read_tables(dir.path());
+  const std::vector<std::string> cash_before = cash_book_files(dir);
   Terminal term;
   ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir.path()).at("2026-02-01 09:05:03")));
   ASSERT_TRUE(wait_error_box(term, "CBA4.NDX"));
@@ -199,21 +246,54 @@ TEST(PackWithMissingIndex, ShowsTheBoxAndGoesOn) {
   ASSERT_TRUE(wait_error_box(term, "CBA4.NDX"));
   EXPECT_TRUE(error_box_shown(term, 120, "Opening File", {"CBA4.NDX"}));
   ASSERT_TRUE(term.press("Space"));
-  ASSERT_TRUE(term.wait_text_at(12, 27, kPackBoxLine));
-  ASSERT_TRUE(term.wait_stable());
-  EXPECT_TRUE(screen_matches(term, pack_screen()));
-  ASSERT_TRUE(term.press("Space"));
-  ASSERT_TRUE(wait_main_menu(term));
+  ASSERT_NO_FATAL_FAILURE(pack_leaving_the_cash_book(
+      term, {"CASHB1.DBF has not been packed: its index CBA4.NDX", "is not open. Nothing was changed."}));
   ASSERT_TRUE(term.press("Esc"));
   ASSERT_TRUE(term.wait_exit());
   ASSERT_EQ(term.exit_status(), ExitStatus::exited(0));
-  expect_packed(before, dir.path());
-  EXPECT_FALSE(dir.exists("CBA4.NDX"));
+  expect_cash_book_left(before, cash_before, dir);
   LedgerSession session(dir.path());
   for (int table : {ledger::OPTION1, ledger::CASHB1, ledger::NAMES1})
     EXPECT_EQ(session.check(table), "ok") << "table " << table;
 }
 
+// A cash book whose header counts five records fewer than the file holds is not packed (that
+// would cut five items off for good): a box names the file and both counts. Reindex, which
+// cuts nothing, still rebuilds the indexes from the counted records.
+TEST(PackWithShortHeaderCount, LeavesThatTableAsItIsAndReindexStillWorks) {
+  TempDir dir;
+  ASSERT_TRUE(make_ledger(dir.path(), {"--demo"}));
+  const long stored = read_dbf(dir.file("CASHB1.DBF")).header_count;
+  ASSERT_GT(stored, 10);
+  std::string cash = dir.read_file("CASHB1.DBF");
+  const long counted = stored - 5;
+  for (int i = 0; i < 4; ++i) cash[4 + i] = static_cast<char>(counted >> (8 * i));
+  ASSERT_EQ(dir.write_file("CASHB1.DBF", cash), 0);
+  {
+    LedgerSession session(dir.path());
+    ASSERT_EQ(session.mark(ledger::CASHB1, 2), 0);
+    ASSERT_EQ(session.mark(ledger::NAMES1, 1), 0);
+  }
+  const std::vector<DbfImage> before = read_tables(dir.path());
+  const std::vector<std::string> cash_before = cash_book_files(dir);
+  Terminal term;
+  ASSERT_TRUE(start_varnholt(term, dir.path()));
+  const std::string first = "CASHB1.DBF has not been packed: the file holds " + std::to_string(stored) + " records";
+  const std::string second = "but its header counts " + std::to_string(counted) + ". Nothing was changed.";
+  ASSERT_TRUE(term.press_keys({"p", "Enter"}));
+  ASSERT_NO_FATAL_FAILURE(pack_leaving_the_cash_book(term, {first, second}));
+  expect_cash_book_left(before, cash_before, dir);
+  ASSERT_TRUE(term.press_keys({"r", "Enter"}));
+  ASSERT_TRUE(wait_main_menu(term));
+  ASSERT_TRUE(term.press("Esc"));
+  ASSERT_TRUE(term.wait_exit());
+  ASSERT_EQ(term.exit_status(), ExitStatus::exited(0));
+  EXPECT_EQ(dir.read_file("CASHB1.DBF"), cash_before[0]);
+  LedgerSession session(dir.path());
+  EXPECT_EQ(session.count(ledger::CASHB1), counted);
+  EXPECT_EQ(session.check(ledger::CASHB1), "ok");
+  EXPECT_EQ(session.walk_records(ledger::CASHB1, ledger::CBA2).size(), static_cast<std::size_t>(counted));
+}
 
 // --- Reindex ------------------------------------------------------------------------------
 
