@@ -90,6 +90,9 @@ TEST_F(Resize, BoxesAreDrawnAgainWhole) {
   ASSERT_TRUE(term_.press_keys({"p", "Enter"}));
   ASSERT_TRUE(wait_error_box(term_, "NAM2.NDX"));  // Pack opens the names' indexes again
   ASSERT_TRUE(term_.press("Space"));
+  // Without NAM2 the names are not packed, and a box says so first.
+  ASSERT_TRUE(term_.wait_text("NAMES1.DBF has not been packed: its index NAM2.NDX"));
+  ASSERT_TRUE(term_.press("Space"));
   ASSERT_TRUE(term_.wait_text("Press a key to continue...!"));
   ASSERT_TRUE(term_.wait_stable());
   const ScreenModel pack_box = snapshot(term_);
