@@ -106,7 +106,9 @@ void build_menus() {
 
 void show_toggle_text() {
   BrowseState& s = state();
-  if (s.toggle_entry >= 0) menu_item_text(s.bar, s.toggle_entry, s.toggle_text);
+  if (s.toggle_entry < 0) return;
+  menu_item_text(s.bar, s.toggle_entry, s.toggle_text);
+  menu_redraw(s.bar);  // at once, also while a pull-down is open
 }
 
 void close_bar() {

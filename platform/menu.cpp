@@ -265,6 +265,16 @@ int menu_hide(int m) {
   return 0;
 }
 
+int menu_redraw(int m) {
+  Menu* menu = find(m);
+  if (!menu) return kErrNoMenu;
+  if (menu->window == kNoWindow || !window_is_shown(menu->window)) return 0;
+  const int previous = window_select(menu->window);
+  draw_entries(*menu, pulldown_style(*menu, RunContext{}));
+  if (previous >= 0) window_select(previous);
+  return 0;
+}
+
 void menu_set_key_filter(MenuKeyFilter filter) { g_filter = filter; }
 
 int menu_running() { return g_running.empty() ? -1 : g_running.back(); }

@@ -123,6 +123,9 @@ int menu_run(int m);
 int menu_last_key(int m);  // the key that ended the last run
 int menu_window(int m);    // the menu's window (kNoWindow before its first run)
 int menu_hide(int m);      // takes the menu's window off the screen
+// Draws the menu's entries again now, if its window is on the screen (a bar whose item text
+// changed while one of its pull-downs runs); the current window stays current.
+int menu_redraw(int m);
 
 // Installs the key filter for all menus (nullptr removes it).
 void menu_set_key_filter(MenuKeyFilter filter);

@@ -572,6 +572,13 @@ TEST_F(Facility, SwitchingScreensKeepsTheCurrentRecordOnLineZero) {
   EXPECT_EQ(term_.text(0, cols[5], 6), "Browse");
   EXPECT_EQ(edit_name(), account_name(4));
   EXPECT_FALSE(term_.find("Browse names"));
+  // Alt+Z with a pull-down open switches too; the bar shows the new toggle text at once.
+  ASSERT_TRUE(keys({"Right", "Enter", "Alt+Z"}));
+  EXPECT_TRUE(term_.find("Modify Record"));
+  EXPECT_EQ(term_.text(0, cols[5], 6), "Edit  ");
+  EXPECT_EQ(line_name(0), account_name(4));
+  ASSERT_TRUE(keys({"Alt+E", "Esc", "Home"}));
+  EXPECT_EQ(term_.text(0, cols[5], 6), "Browse");
   // The toggle item on the bar does the same.
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(keys({"Right"}));
   ASSERT_TRUE(keys({"Enter"}));

@@ -329,6 +329,32 @@ TEST_F(MenuScreen, APullDownTakenDownByItsActionComesBack) {
   close_bar(b);
 }
 
+// A bar item's text changed while one of its pull-downs runs shows at once with menu_redraw;
+// the pull-down's window stays current.
+TEST_F(MenuScreen, ABarRedrawnWhileItsPullDownRunsShowsItsNewText) {
+  const Bar b = build_bar();
+  g_script = {{nullptr, kKeyRight},
+              {nullptr, kKeyEnter},  // the Modify pull-down
+              {[&] {
+                 const int pulldown = window_current();
+                 EXPECT_EQ(menu_item_text(b.bar, 0, "Pleh"), 0);
+                 EXPECT_EQ(text_at(0, 1, 4), "Help");
+                 EXPECT_EQ(menu_redraw(b.bar), 0);
+                 EXPECT_EQ(window_current(), pulldown);
+               },
+               kKeyDown},
+              {[&] {
+                 EXPECT_EQ(text_at(0, 1, 4), "Pleh");
+                 EXPECT_TRUE(run_has_attr(0, 1, 4, kColourMenuItem));
+                 EXPECT_TRUE(run_has_attr(0, 8, 6, kColourHighlight));  // Modify, still highlighted
+                 EXPECT_EQ(text_at(3, 9, 13), "Delete Record");
+               },
+               kKeyCtrlC}};
+  EXPECT_EQ(menu_run(b.bar), kMenuLeft);
+  EXPECT_EQ(menu_redraw(12345), kErrNoMenu);
+  close_bar(b);
+}
+
 TEST_F(MenuScreen, APullDownOfAPullDownOpensBesideIt) {
   const Bar b = build_bar();
   WindowRect find_box{};
