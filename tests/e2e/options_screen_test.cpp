@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/disk_check.h"
 #include "tests/e2e/expected_screens.h"
@@ -143,6 +144,31 @@ TEST_F(OptionsEntry, ARateTypedOnTheFormIsOnDiskWithItsIndexWhenTheFormIsShownAg
   // REPTYPE 1 each and VAT1 to VAT4 5 each.
   EXPECT_EQ(record_field(options.records[0], 1 + 1 + 15 + 6 + 4 + 2 + 2 + 20, 5), "17.50");
   EXPECT_EQ(indexes_agree(dir_.path(), options, kOptionsIndexes), "ok");
+  ASSERT_TRUE(leave_to_main_menu(term_));
+}
+
+// OPTION1 is a table like any other to the facility: a second record can be added, ordered by
+// OPT1, and marked for deletion.
+TEST_F(OptionsEntry, ASecondRecordTakesItsPlaceInOpt1AndCanBeMarked) {
+  ASSERT_TRUE(press_and_settle(term_, {"C"}));
+  ASSERT_TRUE(term_.type("0"));  // OPTION 0 (the field is full: on to the name)
+  ASSERT_TRUE(term_.type("Second"));
+  ASSERT_TRUE(press_and_settle(term_, {"Ctrl+W"}));
+  DbfImage options = read_dbf(dir_.file("OPTION1.DBF"));
+  ASSERT_EQ(options.records.size(), 2u);
+  EXPECT_EQ(record_field(options.records[1], 1, 7), "0Second");
+  EXPECT_EQ(record_field(options.records[1], 17, 6), record_field(options.records[0], 17, 6));
+  EXPECT_EQ(indexes_agree(dir_.path(), options, kOptionsIndexes), "ok");
+  EXPECT_EQ(index_order(dir_.path(), kOptionsIndexes[0]), (std::vector<long>{2, 1}));
+  // In OPT1 order the new record comes first: on the list it stands on line 0.
+  ASSERT_TRUE(press_and_settle(term_, {"Z"}));
+  EXPECT_EQ(term_.text(5, 2, 1), "0");
+  EXPECT_EQ(term_.text(6, 2, 1), "1");
+  ASSERT_TRUE(press_and_settle(term_, {"D"}));
+  EXPECT_EQ(term_.text(5, 1, 2), "*0");
+  options = read_dbf(dir_.file("OPTION1.DBF"));
+  EXPECT_EQ(options.records[1][0], '*');
+  EXPECT_EQ(options.records[0][0], ' ');
   ASSERT_TRUE(leave_to_main_menu(term_));
 }
 

@@ -181,6 +181,33 @@ TEST_F(Facility, PulldownItemsRunByTheirHotKeys) {
   EXPECT_EQ(term_.attr(0, cols[1]), 0x70);
 }
 
+// The other pull-down items, each chosen by its hot key: what it opens, then Esc twice (out of
+// the edit or dialog, then out of the pull-down).
+TEST_F(Facility, EveryOtherPulldownItemOpensItsEditOrDialog) {
+  const struct {
+    int bar_item;
+    const char* hot;
+    const char* shows;  // a text on the screen, or "" for the name field in 0x70
+  } kItems[] = {{1, "M", ""}, {2, "A", ""}, {2, "C", ""}, {3, "R", " Record Number Command "},
+                {4, "F", "Find Index: NAM1"}};
+  const std::string before = dir_.read_file("NAMES1.DBF");
+  for (const auto& item : kItems) {
+    SCOPED_TRACE(item.hot);
+    ASSERT_TRUE(keys({"Home"}));
+    for (int i = 0; i < item.bar_item; ++i) ASSERT_TRUE(keys({"Right"}));
+    ASSERT_TRUE(keys({"Enter", item.hot}));
+    if (*item.shows) {
+      EXPECT_TRUE(term_.find(item.shows));
+    } else {
+      EXPECT_EQ(term_.attr(kEditNameRow, kEditFieldCol), 0x70);
+    }
+    ASSERT_TRUE(keys({"Esc", "Esc"}));
+    EXPECT_EQ(term_.attr(kEditNameRow, kEditFieldCol), 0x07);
+    EXPECT_EQ(edit_name(), account_name(1));
+  }
+  EXPECT_EQ(dir_.read_file("NAMES1.DBF"), before);
+}
+
 // --- moving --------------------------------------------------------------------------------
 
 TEST_F(Facility, UpAndDownStopAtBothEndsOnTheEditScreen) {
