@@ -342,7 +342,10 @@ TEST_F(Reports, ToThePrinterChosenInTheOptionsStep) {
   // Modify: OPTION, YOURN, FROM_ACC, TO_ACC, FROM_PER, TO_PER, PAGE, PAUSE, then REPTYPE.
   ASSERT_TRUE(term_.press("M"));
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(term_.press("Enter"));
-  ASSERT_TRUE(term_.press_keys({"Ctrl+Y", "1", "Enter"}));
+  // The full one-digit field goes on past the last field, which accepts the record.
+  ASSERT_TRUE(term_.press_keys({"Ctrl+Y", "1"}));
+  ASSERT_TRUE(term_.wait_until([&] { return term_.attr(12, 21) == 0x07 && term_.text(12, 21, 1) == "1"; },
+                               "REPTYPE 1 accepted"));
   ASSERT_TRUE(term_.wait_stable());
   ASSERT_TRUE(term_.press("X"));
   ASSERT_TRUE(wait_reports_menu(term_));
