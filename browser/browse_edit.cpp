@@ -34,6 +34,11 @@ void call_hook(int line) {
   }
 }
 
+// The edit is dropped: the screen variables the abandon hook keeps go with it.
+void call_abandon_hook() {
+  if (AbandonHook hook = abandon_hook()) hook();
+}
+
 void add_record(bool copy) {
   BrowseState& s = state();
   if (copy) {
@@ -49,6 +54,7 @@ void add_record(bool copy) {
   if (is_cancel(key)) {
     s.pending_key = 0;
     s.current_line = remembered;
+    call_abandon_hook();
     repaint();
     dbase::unlock_all();
     return;
@@ -90,12 +96,14 @@ void modify_record() {
   if (is_cancel(key)) {
     s.pending_key = 0;
     dbase::go_record(s.current_record);  // read afresh: the edits are dropped
+    call_abandon_hook();
   } else {
     if (dbase::lock_record(s.current_record) == 0) {
       call_hook(s.current_line);
       if (dbase::write_record(s.current_record) == 0) dbase::flush();
     } else {
       dbase::go_record(s.current_record);  // not written: show what is on file
+      call_abandon_hook();
     }
     if (ends_edit_only(key)) s.pending_key = 0;
   }

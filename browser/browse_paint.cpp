@@ -12,6 +12,7 @@ namespace browser {
 
 namespace {
 RecordHook g_hook = nullptr;
+AbandonHook g_abandon_hook = nullptr;
 }
 
 BrowseState& state() {
@@ -22,6 +23,8 @@ BrowseState& state() {
 void set_record_hook(RecordHook hook) { g_hook = hook; }
 RecordHook record_hook() { return g_hook; }
 void do_nothing_hook(int, int) {}
+void set_abandon_hook(AbandonHook hook) { g_abandon_hook = hook; }
+AbandonHook abandon_hook() { return g_abandon_hook; }
 
 long table_record() { return dbase::at_eof() ? 0 : dbase::record_number(); }
 

@@ -46,4 +46,14 @@ RecordHook record_hook();
 // The hook of screens that need none.
 void do_nothing_hook(int window, int row);
 
+// Called when an edit or an addition ends without being accepted (Esc or Ctrl+Q, or a
+// modified record that could not be locked for writing), after the typed fields have been
+// dropped and before the screen is painted again; nothing is written. A screen whose fields
+// edit program variables besides the record clears them here, so that the paint that
+// follows works nothing out from values the user abandoned. nullptr: none. It stays in
+// force for the following runs until set again.
+using AbandonHook = void (*)();
+void set_abandon_hook(AbandonHook hook);
+AbandonHook abandon_hook();
+
 }  // namespace browser

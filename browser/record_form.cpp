@@ -4,6 +4,17 @@
 #include "platform/window.h"
 
 namespace browser {
+namespace {
+
+// Places the item's entry field; negative when it has none (or it cannot be placed).
+int place_item(const FormItem& item) {
+  if (item.field) return field_on(item.row, item.field_col, *item.field);
+  if (item.amount) return field_on_double(item.row, item.field_col, item.amount);
+  if (item.flag) return field_on_logical(item.row, item.field_col, item.flag);
+  return -1;
+}
+
+}  // namespace
 
 int paint_form(const core::Frame& frame, std::initializer_list<std::span<const FormItem>> parts) {
   const int w = core::draw_frame(frame);
@@ -12,7 +23,7 @@ int paint_form(const core::Frame& frame, std::initializer_list<std::span<const F
   for (std::span<const FormItem> items : parts) {
     for (const FormItem& item : items) {
       if (item.label) platform::window_write(item.row, item.label_col, item.label);
-      if (!item.field || field_on(item.row, item.field_col, *item.field) < 0) continue;
+      if (place_item(item) < 0) continue;
       if (item.message) field_message(item.message);
     }
   }

@@ -3,6 +3,7 @@
 // function walks each kind, so a screen's painter is its frame and its table.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 
@@ -11,7 +12,8 @@
 
 namespace browser {
 
-// One row of a form: a label and, where the row has one, an entry field on a table field.
+// One row of a form: a label and, where the row has one, an entry field on a table field or
+// on a program variable that lives for the run.
 struct FormItem {
   int row;
   const char* label;             // nullptr: none
@@ -19,6 +21,8 @@ struct FormItem {
   dbase::FieldHandle* field = nullptr;  // the global handle; nullptr for a label alone
   int field_col = 0;
   const char* message = nullptr;  // shown on row 24 while the field is edited
+  double* amount = nullptr;       // instead of a field: an amount, 8 wide with 2 decimals
+  std::int16_t* flag = nullptr;   // instead of a field: a yes/no flag, one character T or F
 };
 
 // One column of a list: its heading on window row 1 and its field on the browse line.

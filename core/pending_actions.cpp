@@ -7,12 +7,6 @@ namespace core {
 
 using ledger::TableId;
 
-void browse_cashbook() { ledger::use_table(TableId::kCashbook); }
-void cashbook_entry() { ledger::use_table(TableId::kCashbook); }
-void cashbook_non_vat() { ledger::use_table(TableId::kCashbook); }
-void cashbook_gross() { ledger::use_table(TableId::kCashbook); }
-void cashbook_net() { ledger::use_table(TableId::kCashbook); }
 void multiple_analysis() { ledger::use_table(TableId::kCashbook); }
-void reconcile_cashbook() { ledger::use_table(TableId::kCashbook); }
 
 }  // namespace core

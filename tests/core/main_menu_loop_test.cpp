@@ -35,14 +35,14 @@ class MainMenuLoop : public ::testing::Test {
 };
 
 TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
-  // Entries 0 to 9 and R each run and come back; the record screens of 1 and 8 are left
-  // with X, the reports menu of 9 with Esc.
+  // Entries 0 to 9 and R each run and come back; the record screens of 0 to 5, 7 and 8 are
+  // left with X, the reports menu of 9 with Esc.
   const int keys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'R'};
   for (int i = 0; i < 100; ++i) {
     const int entry = keys[i % std::size(keys)];
     platform::key_push_back(entry);
     platform::key_push_back(platform::kKeyEnter);
-    if (entry == '1' || entry == '8') platform::key_push_back('X');
+    if ((entry >= '0' && entry <= '5') || entry == '7' || entry == '8') platform::key_push_back('X');
     if (entry == '9') platform::key_push_back(platform::kKeyEsc);
   }
   platform::key_push_back(platform::kKeyEsc);

@@ -123,6 +123,9 @@ struct MissingFile {
   const char* file;
   // Entries whose action opens the table (or its indexes) again and so shows the box again.
   std::vector<const char*> entries;
+  // The key that leaves the screen each of them then runs on what did open; none: the
+  // action returns to the menu by itself.
+  const char* leave = nullptr;
 };
 
 void PrintTo(const MissingFile& missing, std::ostream* out) { *out << missing.file; }
@@ -150,6 +153,10 @@ TEST_P(MissingLedgerFile, ErrorBoxAtStartUpThenTheMenuAndAgainFromTheAction) {
     ASSERT_TRUE(wait_error_box(term, param.file));
     EXPECT_TRUE(error_box_shown(term, 120, "Opening File", {param.file}));
     ASSERT_TRUE(term.press("Enter"));
+    if (param.leave) {
+      ASSERT_TRUE(term.wait_text_at(0, 1, "Help   Modify   Add   Position"));
+      ASSERT_TRUE(term.press(param.leave));
+    }
     ASSERT_TRUE(wait_main_menu(term));
     EXPECT_TRUE(main_menu_shown(term));
   }
@@ -163,7 +170,8 @@ TEST_P(MissingLedgerFile, ErrorBoxAtStartUpThenTheMenuAndAgainFromTheAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MissingLedgerFile,
-    ::testing::Values(MissingFile{"CASHB1.DBF", {"0", "2"}}, MissingFile{"CBA4.NDX", {"0"}},
+    ::testing::Values(MissingFile{"CASHB1.DBF", {"0", "2", "3", "4", "5", "7"}},
+                      MissingFile{"CBA4.NDX", {"0", "2", "3", "4", "5", "7"}, "X"},
                       MissingFile{"NAMES1.DBF", {"1"}}, MissingFile{"OPTION1.DBF", {"8"}}),
     [](const testing::TestParamInfo<MissingFile>& info) {
       std::string name = info.param.file;

@@ -1,0 +1,67 @@
+#include "tests/e2e/cashbook_fixture.h"
+
+#include <algorithm>
+
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
+#include "tests/e2e/disk_check.h"
+
+namespace e2e {
+
+const std::vector<CashItem> kCashbookItems = {
+    {.ref = "CHQ001", .cash_book = 1, .date = "20260105", .period = 1, .details = "Office chairs",
+     .vat_code = 1, .net_paid = 50.00, .vat_paid = 8.75, .nominal = 5},
+    {.ref = "DEP001", .cash_book = 1, .date = "20260110", .period = 1, .details = "Sales takings",
+     .vat_code = 5, .net_received = 100.00, .vat_received = 17.50, .nominal = 200},
+    {.ref = "CHQ002", .cash_book = 3, .date = "20260120", .period = 1, .details = "Unnamed book",
+     .vat_code = 0, .net_paid = 10.00, .nominal = 777},
+};
+
+testing::AssertionResult make_cashbook_ledger(const std::string& dir, bool with_items) {
+  testing::AssertionResult made = make_ledger(dir);
+  if (!made) return made;
+  LedgerSession ledger(dir);
+  dbase::select_table(ledger::OPTION1);
+  dbase::go_top();
+  dbase::write_field(ledger::VAT1, 17.5);
+  dbase::write_field(ledger::VAT5, 17.5);
+  dbase::flush();
+  for (const NameRow& n : kCashbookNames) {
+    if (ledger.add_name(n.name, n.cash_book, n.nominal) != 0)
+      return testing::AssertionFailure() << "cannot add the name " << n.name;
+  }
+  if (with_items) {
+    for (const CashItem& item : kCashbookItems) {
+      if (ledger.add_item(item) != 0) return testing::AssertionFailure() << "cannot add " << item.ref;
+    }
+  }
+  if (!ledger.ok()) return testing::AssertionFailure() << "the cash-book ledger reported errors";
+  return testing::AssertionSuccess();
+}
+
+std::string field_of(const std::string& record, DiskField field) {
+  return record_field(record, field.offset, field.width);
+}
+
+DbfImage cashbook_on_disk(const std::string& dir) { return read_dbf(dir + "/CASHB1.DBF"); }
+
+std::string cashbook_indexes_agree(const std::string& dir) {
+  return indexes_agree(dir, cashbook_on_disk(dir), kCashbookIndexes);
+}
+
+std::string every_index_holds(const std::string& dir, long record) {
+  for (const IndexKey& index : kCashbookIndexes) {
+    const std::vector<long> order = index_order(dir, index);
+    if (std::count(order.begin(), order.end(), record) != 1)
+      return std::string(index.file) + " does not hold record " + std::to_string(record) + " once";
+  }
+  return "ok";
+}
+
+std::string slot_text(const Terminal& term, int inner_row) {
+  return term.text(screen_row(inner_row), screen_col(50), kSlotWidth);
+}
+
+std::string slot_of(const std::string& name) { return name + std::string(kSlotWidth - name.size(), ' '); }
+
+}  // namespace e2e
