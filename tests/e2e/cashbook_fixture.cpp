@@ -5,6 +5,7 @@
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "tests/e2e/disk_check.h"
+#include "tests/e2e/record_screens.h"
 
 namespace e2e {
 
@@ -15,6 +16,8 @@ const std::vector<CashItem> kCashbookItems = {
      .vat_code = 5, .net_received = 100.00, .vat_received = 17.50, .nominal = 200},
     {.ref = "CHQ002", .cash_book = 3, .date = "20260120", .period = 1, .details = "Unnamed book",
      .vat_code = 0, .net_paid = 10.00, .nominal = 777},
+    {.ref = "CHQ003", .cash_book = 1, .date = "20260125", .period = 1, .details = "Stationery",
+     .vat_code = 1, .net_paid = 40.00, .vat_paid = 5.00, .nominal = 5},
 };
 
 testing::AssertionResult make_cashbook_ledger(const std::string& dir, bool with_items) {
@@ -63,5 +66,21 @@ std::string slot_text(const Terminal& term, int inner_row) {
 }
 
 std::string slot_of(const std::string& name) { return name + std::string(kSlotWidth - name.size(), ' '); }
+
+ScreenModel form_model(std::string_view title, bool with_browse, const std::vector<FormCell>& labels,
+                       const std::vector<FormCell>& fields, const std::vector<FormCell>& slots) {
+  ScreenModel m;
+  if (with_browse) {
+    put_menu_bar(&m, kEditBar);
+  } else {
+    put_menu_bar(&m, {"Help", "Modify", "Add", "Position", "Find", "Exit"});
+  }
+  put_frame(&m, kFormTop, 0, 23, 79, title);
+  put_date_time_line(&m, kFormTop, 0);
+  for (const FormCell& c : labels) m.put(screen_row(c.row), screen_col(c.col), c.text, 0x1E);
+  for (const FormCell& c : slots) m.put(screen_row(c.row), screen_col(c.col), c.text, 0x1E);
+  for (const FormCell& c : fields) m.put(screen_row(c.row), screen_col(c.col), c.text, 0x07);
+  return m;
+}
 
 }  // namespace e2e

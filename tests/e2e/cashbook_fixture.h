@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
 
@@ -27,12 +28,14 @@ inline const std::vector<NameRow> kCashbookNames = {
     {"Sales", 98, 200},       {"Nominal Three", 96, 3},
 };
 
-// The items, appended in this order (record numbers 1 to 3):
+// The items, appended in this order (record numbers 1 to 4):
 //   1 CHQ001 book 1, 05/01/26, paid 50.00 + 8.75 VAT at code 1, nominal 5
 //   2 DEP001 book 1, 10/01/26, received 100.00 + 17.50 VAT at code 5, nominal 200
 //   3 CHQ002 book 3, 20/01/26, paid 10.00 at code 0, nominal 777 (neither has a name)
-// In CBA2 (reference) order: CHQ001, CHQ002, DEP001; in CBA3 (cash book): CHQ001, DEP001,
-// CHQ002.
+//   4 CHQ003 book 1, 25/01/26, paid 40.00 + 5.00 VAT typed by hand at code 1 (17.50 per
+//     cent would be 7.00), nominal 5
+// In CBA2 (reference) order: CHQ001, CHQ002, CHQ003, DEP001; in CBA3 (cash book) the three
+// of book 1 come before CHQ002.
 extern const std::vector<CashItem> kCashbookItems;
 
 // Writes the ledger into dir: varnholt-setup's options record with VAT1 and VAT5 set to
@@ -66,5 +69,17 @@ inline constexpr const char* kNotFound = " Not found ????     ";
 std::string slot_text(const Terminal& term, int inner_row);
 // A name as its slot shows it: padded to 20.
 std::string slot_of(const std::string& name);
+
+// Text at an inner row and column of a form.
+struct FormCell {
+  int row;
+  int col;
+  std::string text;
+};
+// An entry form as it stands at rest: the menu bar (with the toggle item "Browse" when the
+// screen has a browse screen), the frame with its title and date-and-time line, the labels
+// and slots in 0x1E and the fields in 0x07 (the deletion mark " " is blank in 0x1E).
+ScreenModel form_model(std::string_view title, bool with_browse, const std::vector<FormCell>& labels,
+                       const std::vector<FormCell>& fields, const std::vector<FormCell>& slots);
 
 }  // namespace e2e
