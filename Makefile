@@ -16,8 +16,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ ! -f demo/CASHB1.DBF ]; then $(BUILD)/tools/varnholt-setup --demo demo; fi
+# Builds only the program and the set-up tool, showing the compiler's output only when the
+# build fails; makes the demo ledger when there is none.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varnholt varnholt-setup >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; exit 1; }
+	@scripts/demo-ledger $(BUILD)/tools/varnholt-setup demo
 	@cd demo && ../$(BUILD)/app/varnholt
 
 test: build

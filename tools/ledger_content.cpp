@@ -57,9 +57,9 @@ constexpr ItemKind kKinds[] = {
     {400, "Drawings", 1, false, 0, 2, 400, 600},
 };
 
-void write_item(const std::string& ref, int cash_book, const std::string& date, int period,
-                const char* details, int vat_code, double net, bool receipt, double rate, int nominal,
-                int bank_rec) {
+int write_item(const std::string& ref, int cash_book, const std::string& date, int period,
+               const char* details, int vat_code, double net, bool receipt, double rate, int nominal,
+               int bank_rec) {
   dbase::go_record(0);
   dbase::write_field(CASHREF2, ref);
   dbase::write_field_integer(CB_NO, cash_book);
@@ -74,7 +74,7 @@ void write_item(const std::string& ref, int cash_book, const std::string& date, 
   dbase::write_field(receipt ? VATPAID : VATRECD, 0.0);
   dbase::write_field_integer(NL_NO, nominal);
   dbase::write_field_integer(BANK_REC, bank_rec);
-  dbase::append();
+  return dbase::append();
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ int add_demo_year() {
   dbase::select_index(OPT1);
   if (dbase::seek_number(1) == dbase::kMoved) {
     dbase::write_field(YOURN, std::string("Hollin Joinery"));
-    dbase::flush();
+    if (dbase::flush() != 0) return -1;
   }
 
   if (use_table(TableId::kNames) < 0) return -1;
@@ -112,9 +112,9 @@ int add_demo_year() {
     dbase::write_field(ALLNAMES, std::string(n.text));
     dbase::write_field_integer(CASHB_NO, n.cash_book);
     dbase::write_field_integer(NOMINAL_NO, n.nominal);
-    dbase::append();
+    if (dbase::append() != 0) return -1;  // the first failure ends the set-up
   }
-  dbase::flush();
+  if (dbase::flush() != 0) return -1;
 
   if (use_table(TableId::kCashbook) < 0) return -1;
   std::mt19937 rng(20250401);
@@ -138,8 +138,9 @@ int add_demo_year() {
         if (kind.cash_book == 1 && day > 20) bank_rec = period < 12 ? period + 1 : 0;
         if (kind.cash_book == 1 && period == 12 && std::uniform_int_distribution<int>(0, 2)(rng) == 0) bank_rec = 0;
         const double rate = kind.vat_code == 0 ? 0 : kind.vat_code == 1 ? 20 : 20;
-        write_item(ref, kind.cash_book, date, period, kind.details, kind.vat_code, net, kind.receipt, rate,
-                   kind.nominal, bank_rec);
+        if (write_item(ref, kind.cash_book, date, period, kind.details, kind.vat_code, net, kind.receipt, rate,
+                       kind.nominal, bank_rec) != 0)
+          return -1;
       }
     }
   }

@@ -1,8 +1,12 @@
 // varnholt-setup [--demo] [--items N] DIR
 //
 // Makes a new ledger in DIR: the three empty tables and eight indexes and the options record,
-// optionally with a demo year or N generated items. It never overwrites: when any of the
-// ledger's files is already there it names it, changes nothing and exits with status 2.
+// optionally with a demo year or N generated items, and says what it made. It never
+// overwrites: when any of the ledger's files is already there it names it, changes nothing
+// and exits with status 2. An argument it cannot take is named on one line before the usage
+// (status 2). A set-up that fails part way (a full disk) removes every file it made, and the
+// folder if it made that too, so that it can be run again (status 1).
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "dbase/dbase.h"
@@ -18,51 +24,122 @@
 
 namespace {
 
+constexpr long kMostItems = 10000000;
+
 int g_errors = 0;
+
+struct Options {
+  bool demo = false;
+  long items = 0;
+  std::string dir;
+};
 
 void usage() {
   std::fprintf(stderr,
                "usage: varnholt-setup [--demo] [--items N] DIR\n"
                "  makes a new ledger (tables, indexes and the options record) in DIR\n"
                "  --demo     adds a demo year of a small business\n"
-               "  --items N  adds N generated items (for benchmarks and large tests)\n");
+               "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n");
 }
 
-bool make_directory(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) {
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// A whole number of decimal digits from 0 to kMostItems, or -1.
+long item_count(const std::string& text) {
+  if (text.empty() || text.size() > 8) return -1;
+  long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
   }
-  return false;
+  return n <= kMostItems ? n : -1;
+}
+
+// Reads the arguments into *o; "" when they are good, else the problem in one line.
+std::string read_arguments(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--demo") {
+      o->demo = true;
+    } else if (arg == "--items") {
+      if (i + 1 >= argc) return "--items needs a number of items";
+      const std::string value = argv[++i];
+      if ((o->items = item_count(value)) < 0)
+        return "--items takes a whole number from 0 to " + std::to_string(kMostItems) + ", not \"" + value + "\"";
+    } else if (!arg.empty() && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else if (arg.empty()) {
+      return "the folder name is empty";
+    } else if (!o->dir.empty()) {
+      return "one folder only, not both " + o->dir + " and " + arg;
+    } else {
+      o->dir = arg;
+    }
+  }
+  return o->dir.empty() ? "no folder given" : "";
+}
+
+// Makes dir; *made says whether it was not there before. False when it cannot be a folder.
+bool make_directory(const std::string& dir, bool* made) {
+  *made = mkdir(dir.c_str(), 0755) == 0;
+  struct stat st;
+  return (*made || errno == EEXIST) && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::set<std::string> entries_of(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.insert(entry.path().filename());
+  return names;
+}
+
+// Takes back a set-up that failed: every file that was not in the folder before, and the
+// folder itself when the set-up made it. True when nothing of it is left.
+bool remove_what_was_made(const std::string& dir, const std::set<std::string>& before, bool made_dir) {
+  bool clean = true;
+  std::error_code ec;
+  for (const std::string& name : entries_of(dir))
+    if (!before.count(name) && !std::filesystem::remove(dir + "/" + name, ec)) clean = false;
+  if (made_dir && !std::filesystem::remove(dir, ec)) clean = false;
+  return clean;
+}
+
+// Fills the new ledger in the current directory. False after an error (reported).
+bool fill_ledger(const Options& o, long* demo_items) {
+  ledger::open_ledger();
+  if (g_errors == 0) setup::write_options_record();
+  if (g_errors == 0 && o.demo) {
+    setup::add_demo_year();
+    dbase::select_table(ledger::CASHB1);
+    *demo_items = dbase::record_count();
+  }
+  if (g_errors == 0 && o.items > 0) setup::add_generated_items(o.items);
+  ledger::close_ledger();  // what it cannot write is reported, and counted
+  return g_errors == 0;
+}
+
+std::string what_was_made(const Options& o, long demo_items) {
+  std::string text = "made a new ledger in " + o.dir + ": three tables, their eight indexes and the options record";
+  if (o.demo) text += ", with a demo year of " + std::to_string(demo_items) + " items";
+  if (o.items > 0) text += (o.demo ? " and " : ", with ") + std::to_string(o.items) + " generated items";
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool demo = false;
-  long items = 0;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--demo") {
-      demo = true;
-    } else if (arg == "--items" && i + 1 < argc) {
-      char* end = nullptr;
-      items = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || items < 0) return usage(), 2;
-    } else if (arg == "-h" || arg == "--help") {
-      return usage(), 0;
-    } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
-      dir = arg;
-    } else {
-      return usage(), 2;
-    }
+  Options o;
+  if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) return usage(), 0;
+  if (const std::string problem = read_arguments(argc, argv, &o); !problem.empty()) {
+    std::fprintf(stderr, "varnholt-setup: %s\n", problem.c_str());
+    return usage(), 2;
   }
-  if (dir.empty()) return usage(), 2;
-  if (!make_directory(dir)) {
-    std::fprintf(stderr, "varnholt-setup: cannot make the folder %s: %s\n", dir.c_str(), std::strerror(errno));
+  // A file-size limit is one more full disk: the write fails, instead of ending the run.
+  signal(SIGXFSZ, SIG_IGN);
+  bool made_dir = false;
+  if (!make_directory(o.dir, &made_dir)) {
+    std::fprintf(stderr, "varnholt-setup: cannot make the folder %s: %s\n", o.dir.c_str(), std::strerror(errno));
     return 1;
   }
+  const std::set<std::string> before = entries_of(o.dir);
 
   dbase::set_error_handler([](int code, const std::vector<std::string>& extra) {
     ++g_errors;
@@ -71,18 +148,24 @@ int main(int argc, char** argv) {
   });
 
   std::string existing;
-  const int made = ledger::create_ledger(dir, &existing);
+  const int made = ledger::create_ledger(o.dir, &existing);
   if (made == 1) {
-    std::fprintf(stderr, "varnholt-setup: %s/%s already exists; nothing was changed\n", dir.c_str(),
+    std::fprintf(stderr, "varnholt-setup: %s/%s already exists; nothing was changed\n", o.dir.c_str(),
                  existing.c_str());
     return 2;
   }
-  if (made != 0 || chdir(dir.c_str()) != 0) return 1;
-
-  ledger::open_ledger();
-  if (g_errors == 0) setup::write_options_record();
-  if (g_errors == 0 && demo) setup::add_demo_year();
-  if (g_errors == 0 && items > 0) setup::add_generated_items(items);
-  ledger::close_ledger();
-  return g_errors == 0 ? 0 : 1;
+  long demo_items = 0;
+  char* cwd = getcwd(nullptr, 0);
+  const bool filled = made == 0 && chdir(o.dir.c_str()) == 0 && fill_ledger(o, &demo_items);
+  if (cwd && chdir(cwd) != 0) std::perror("varnholt-setup");
+  std::free(cwd);
+  if (!filled) {
+    dbase::close_all();
+    const bool clean = remove_what_was_made(o.dir, before, made_dir);
+    std::fprintf(stderr, "varnholt-setup: the ledger in %s could not be made; %s\n", o.dir.c_str(),
+                 clean ? "the files made so far were removed" : "some of the files made could not be removed");
+    return 1;
+  }
+  std::printf("varnholt-setup: %s\n", what_was_made(o, demo_items).c_str());
+  return 0;
 }
