@@ -58,7 +58,9 @@ TEST(Numbers, TheDecimalPointRightAlignsWhatWasTyped) {
     bool insert = false;
     const ReadOutcome out = run_read(&fields, c.keys, &insert);
     EXPECT_EQ(out.text, c.text);
-    if (*c.text == 0) EXPECT_DOUBLE_EQ(v, c.after);
+    if (*c.text == 0) {
+      EXPECT_DOUBLE_EQ(v, c.after);
+    }
   }
 }
 

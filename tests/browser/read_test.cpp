@@ -78,7 +78,9 @@ TEST_F(ThreeFields, KeysMoveBetweenFieldsAndEndTheRead) {
     reset();
     const ReadOutcome out = run_read(&fields_, c.keys, &insert_);
     EXPECT_EQ(out.result, c.result);
-    if (c.result < 0) EXPECT_EQ(out.field, c.field);
+    if (c.result < 0) {
+      EXPECT_EQ(out.field, c.field);
+    }
     EXPECT_EQ(a(), c.a);
     EXPECT_EQ(b(), c.b);
     EXPECT_EQ(this->c(), c.c);

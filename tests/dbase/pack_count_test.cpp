@@ -48,7 +48,9 @@ class PackCount : public TableTest, public ::testing::WithParamInterface<CountCa
     make_indexed_items();
     for (int i = 1; i <= kStored; ++i) {
       add("R" + std::to_string(i), i % 4, "20260101", i);
-      if (i % 5 == 0) ASSERT_EQ(dbase::mark_deleted(), 0);
+      if (i % 5 == 0) {
+        ASSERT_EQ(dbase::mark_deleted(), 0);
+      }
     }
     dbase::close_all();
     set_header_count("ITEMS.DBF", kStored - GetParam().beyond);

@@ -44,7 +44,9 @@ class PackJournalTest : public TableTest {
     make_indexed_items();
     for (int i = 1; i <= 300; ++i) {
       add("R" + std::to_string(i), i % 11, "20260101", i);
-      if (i % 4 == 0) ASSERT_EQ(dbase::mark_deleted(), 0);
+      if (i % 4 == 0) {
+        ASSERT_EQ(dbase::mark_deleted(), 0);
+      }
     }
     dbase::close_all();
     before = folder();

@@ -153,7 +153,9 @@ class TwoCopies : public TableTest, public ::testing::WithParamInterface<TwoCopi
     make_indexed_items();
     for (int i = 1; i <= kItems; ++i) {
       add(ref_of(i), i % 3, "20260101", i);
-      if (i % 4 == 0) ASSERT_EQ(dbase::mark_deleted(), 0);
+      if (i % 4 == 0) {
+        ASSERT_EQ(dbase::mark_deleted(), 0);
+      }
     }
     dbase::close_all();
   }

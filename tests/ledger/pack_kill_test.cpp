@@ -100,7 +100,9 @@ bool run_child(Work work, Clock::duration delay, Clock::duration* took) {
     waitpid(child, &status, 0);
   }
   *took = Clock::now() - start;
-  if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
+  if (!killed) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
+  }
   return killed;
 }
 
