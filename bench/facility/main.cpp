@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/facility/cashbook_screen.h"
 #include "bench/facility/commands.h"
 #include "bench/facility/summary.h"
 #include "browser/browse_state.h"
+#include "browser/cashbook_screens.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "platform/terminal.h"
@@ -57,7 +57,7 @@ bool use_ledger(int which) {
   dbase::select_table(ledger::CASHB1);
   l.items = dbase::record_count();
   browser::set_record_hook(browser::do_nothing_hook);
-  browser::begin_run(cashbook_browse_screen, nullptr, browser::StartScreen::kBrowse);
+  browser::begin_run(browser::cashbook_browse_screen, nullptr, browser::StartScreen::kBrowse);
   g_open = which;
   return true;
 }
