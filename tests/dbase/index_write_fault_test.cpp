@@ -1,6 +1,7 @@
 // Inserts and removes whose nth write fails, for n = 1, 2, ... until the call succeeds: the
 // file must stay a valid tree after every failure, at most short of entries (which a rebuild
-// restores), both in the open index and when opened again.
+// restores), both in the open index and when opened again; and inside a change that is then
+// undone, exactly as it was.
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -36,8 +37,17 @@ class IndexWriteFaults : public ::testing::Test {
   }
 
   // Runs op (an insert or remove that takes the model from before to after) with its nth
-  // write or sync failing, for every n until it succeeds.
+  // write or sync failing, for every n until it succeeds: on its own (the index stays a valid
+  // tree, at most short of entries), then inside a change that is undone after the failure
+  // (the file is then exactly as it was, byte for byte).
   void fault_loop(const std::function<int(Index&)>& op, const Model& before, const Model& after) {
+    const std::string bytes = read_bytes(path_);
+    fault_loop(op, before, after, false);
+    write_bytes(path_, bytes);
+    fault_loop(op, before, after, true);
+  }
+  void fault_loop(const std::function<int(Index&)>& op, const Model& before, const Model& after, bool undone) {
+    SCOPED_TRACE(undone ? "undone inside a change" : "on its own");
     const std::string bytes = read_bytes(path_);
     Model either = before;
     either.insert(after.begin(), after.end());
@@ -49,17 +59,25 @@ class IndexWriteFaults : public ::testing::Test {
       ScopedFileSystem use(fs);
       auto index = Index::open(path_, layout_);
       ASSERT_NE(index, nullptr);
+      if (undone) index->begin_change();
       fs.fail_nth(FaultyFileSystem::kWrite | FaultyFileSystem::kSync, n);
       const int r = op(*index);
       if (fs.faults_injected() == 0) {
         ASSERT_EQ(r, 0);
+        if (undone) index->keep_change();
         expect_same_order(*index, after);
         return;
       }
       EXPECT_LT(r, 0);
       EXPECT_EQ(log.last_code(), dbase::kErrWrite);
       fs.disarm();
-      ASSERT_NO_FATAL_FAILURE(expect_valid_subset(*index, either));
+      if (undone) {
+        ASSERT_EQ(index->undo_change(), 0);
+        EXPECT_TRUE(read_bytes(path_) == bytes) << "the file differs from before the change";
+        ASSERT_NO_FATAL_FAILURE(expect_same_order(*index, before));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(expect_valid_subset(*index, either));
+      }
       auto reopened = Index::open(path_, layout_);
       ASSERT_NE(reopened, nullptr);
       ASSERT_NO_FATAL_FAILURE(expect_valid_subset(*reopened, either));
