@@ -5,6 +5,7 @@
 #include "core/error_box.h"
 #include "core/lock_wait.h"
 #include "core/main_menu.h"
+#include "entry/sheet_posting.h"
 #include "ledger/ledger.h"
 #include "platform/leave.h"
 #include "platform/screen.h"
@@ -54,6 +55,7 @@ int run_program() {
   install_lock_wait_screen();
   platform::window_clear(-1);
   ledger::open_ledger();
+  entry::finish_interrupted_posting();  // a sheet a stopped copy left half posted
   run_main_menu();
   leave_program();
   return 0;

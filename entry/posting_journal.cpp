@@ -1,0 +1,110 @@
+#include "entry/posting_journal.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "dbase/error.h"
+#include "dbase/file_io.h"
+
+namespace entry {
+namespace {
+
+constexpr std::string_view kMagic = "VARNHOLT POSTING JOURNAL 1\n";
+constexpr std::string_view kTable = "CASHB1";
+// Far more than a sheet ever holds: a size past this is not a journal of ours.
+constexpr long long kLargestJournal = 1 << 20;
+
+std::string temporary_name() { return std::string(kJournalFile) + ".new"; }
+
+int fail(int code) {
+  dbase::report_error(code, {kJournalFile});
+  return -1;
+}
+
+std::string encode(const PostingJournal& j) {
+  std::string bytes(kMagic);
+  bytes += std::string(kTable) + " " + std::to_string(j.count_before) + " " +
+           std::to_string(j.record_length) + " " + std::to_string(j.records.size()) + "\n";
+  for (const std::string& record : j.records) bytes += record + "\n";
+  return bytes;
+}
+
+// Reads a whole number followed by `end` at *at, moving past both. False if there is none.
+bool number(std::string_view text, std::size_t* at, char end, long* value) {
+  const char* first = text.data() + *at;
+  const char* last = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(first, last, *value);
+  if (ec != std::errc() || ptr == first || ptr == last || *ptr != end) return false;
+  *at = static_cast<std::size_t>(ptr - text.data()) + 1;
+  return true;
+}
+
+bool decode(std::string_view bytes, PostingJournal* j) {
+  if (bytes.substr(0, kMagic.size()) != kMagic) return false;
+  std::size_t at = kMagic.size();
+  if (bytes.substr(at, kTable.size() + 1) != std::string(kTable) + " ") return false;
+  at += kTable.size() + 1;
+  long count = 0, length = 0, records = 0;
+  if (!number(bytes, &at, ' ', &count) || !number(bytes, &at, ' ', &length) ||
+      !number(bytes, &at, '\n', &records))
+    return false;
+  if (count < 0 || length < 2 || length > 32767 || records < 1) return false;
+  if (static_cast<long long>(bytes.size() - at) != static_cast<long long>(records) * (length + 1)) return false;
+  j->count_before = count;
+  j->record_length = static_cast<int>(length);
+  j->records.clear();
+  for (long i = 0; i < records; ++i, at += length + 1) {
+    if (bytes[at + length] != '\n') return false;
+    j->records.emplace_back(bytes.substr(at, length));
+  }
+  return true;
+}
+
+}  // namespace
+
+int write_journal(const PostingJournal& journal) {
+  dbase::FileSystem& fs = dbase::file_system();
+  const std::string temp = temporary_name();
+  if (fs.exists(temp)) fs.remove(temp);  // left by a process that stopped while writing it
+  std::unique_ptr<dbase::File> out = fs.create(temp);
+  if (!out) return fail(dbase::kErrCreate);
+  const std::string bytes = encode(journal);
+  if (out->write_at(0, bytes.data(), bytes.size()) != 0 || out->sync() != 0) {
+    out.reset();
+    fs.remove(temp);
+    return fail(dbase::kErrWrite);
+  }
+  out.reset();
+  if (fs.rename(temp, kJournalFile) != 0) {
+    fs.remove(temp);
+    return fail(dbase::kErrWrite);
+  }
+  if (fs.sync_directory(kJournalFile) != 0) {
+    // The journal may not be durable: without it a crash could leave a sheet half posted.
+    fs.remove(kJournalFile);
+    return fail(dbase::kErrWrite);
+  }
+  return 0;
+}
+
+JournalRead read_journal(PostingJournal* journal) {
+  dbase::FileSystem& fs = dbase::file_system();
+  if (!fs.exists(kJournalFile)) return JournalRead::kNone;
+  std::unique_ptr<dbase::File> in = fs.open(kJournalFile);
+  if (!in) return JournalRead::kDamaged;
+  const long long size = in->size();
+  if (size <= 0 || size > kLargestJournal) return JournalRead::kDamaged;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (in->read_at(0, bytes.data(), bytes.size()) != size) return JournalRead::kDamaged;
+  return decode(bytes, journal) ? JournalRead::kRead : JournalRead::kDamaged;
+}
+
+int remove_journal() {
+  dbase::FileSystem& fs = dbase::file_system();
+  if (!fs.exists(kJournalFile)) return 0;
+  if (fs.remove(kJournalFile) != 0) return fail(dbase::kErrRemove);
+  if (fs.sync_directory(kJournalFile) != 0) return fail(dbase::kErrWrite);
+  return 0;
+}
+
+}  // namespace entry

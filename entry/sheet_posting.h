@@ -1,0 +1,56 @@
+// Posting an analysis sheet into CASHB1, and finishing a posting that a stopped process left
+// part done.
+//
+// Each filled line becomes one record, appended in line order with the VAT line last, so that
+// a sheet's records get consecutive record numbers; every open index of CASHB1 takes each
+// record as it is appended, and the table is flushed after each. An analysis line's record
+// carries the sheet's reference, cash book, date and period and the line's details, nominal
+// account, VAT code and amounts as NETRECD and NETPAID, with VATRECD and VATPAID 0, BANK_REC 0.
+// The VAT line's record has the details "VAT Recd/Paid", its amounts as VATRECD and VATPAID,
+// NETRECD and NETPAID 0, and the VAT line's nominal account and code.
+//
+// Whole sheets. Before the first record is appended, the sheet's records are written to the
+// posting journal (posting_journal.h); it is removed once the last one is flushed. A process
+// killed part way leaves the journal behind, and the next start (finish_interrupted_posting)
+// appends the records that are missing, rebuilds the indexes of CASHB1 (a kill in the middle
+// of an index update can leave entries out of it) and tells the user. So once the program has
+// started again, a sheet the user chose to post is in the cash book whole.
+//
+// A failure while posting (a full disk, an error the table library reports in its error box)
+// stops the posting at that line: the lines before it stay posted, the indexes are rebuilt in
+// case the failed append left them short, the journal is removed, and the outcome says which
+// lines were posted, for the screen to tell the user. Lines after a failure are not tried, so
+// what is posted is always the first lines of the sheet in their order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "entry/analysis_sheet.h"
+
+namespace entry {
+
+// The record images (deletion flag first) that the filled lines of the sheet become, in
+// posting order, with each one's line number (1 to 9, kVatLineNumber). Builds them in the
+// record buffer of CASHB1, which must be open; leaves the buffer blank with no record current.
+std::vector<std::string> sheet_records(const AnalysisSheet& sheet, std::vector<int>* lines);
+
+struct PostingOutcome {
+  std::vector<int> posted;      // line numbers now in the cash book, in posting order
+  std::vector<int> not_posted;  // filled lines that are not
+  bool failed = false;          // a write failed (the error box has been shown)
+  bool indexes_sound = true;    // false when rebuilding the indexes after a failure failed too
+  long first_record = 0;        // record number of the first line posted (0: none)
+};
+
+// Posts the filled lines of the sheet into CASHB1 (selected by the call) as described above.
+// A sheet with no filled line writes nothing, not even the journal.
+PostingOutcome post_sheet(const AnalysisSheet& sheet);
+
+// At start-up, once the ledger is open: when a posting journal is left, finishes that posting
+// as described above and shows a message box saying what was done. Does nothing without a
+// journal, or when CASHB1 did not open (the journal then waits for a start that has it).
+// Leaves the selected table as it was.
+void finish_interrupted_posting();
+
+}  // namespace entry
