@@ -36,7 +36,8 @@ class MainMenuLoop : public ::testing::Test {
 
 TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
   // Entries 0 to 9 and R each run and come back; the record screens of 0 to 5, 7 and 8 are
-  // left with X, the reports menu of 9 with Esc.
+  // left with X, the sheet of 6 by ending both readings and declining both questions, the
+  // reports menu of 9 with Esc.
   const int keys[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'R'};
   for (int i = 0; i < 100; ++i) {
     const int entry = keys[i % std::size(keys)];
@@ -44,6 +45,9 @@ TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
     platform::key_push_back(platform::kKeyEnter);
     if ((entry >= '0' && entry <= '5') || entry == '7' || entry == '8') platform::key_push_back('X');
     if (entry == '9') platform::key_push_back(platform::kKeyEsc);
+    if (entry == '6') {  // both readings of the sheet, then no posting and no other sheet
+      for (int key : {platform::kKeyCtrlW, platform::kKeyCtrlW, int{'N'}, int{'N'}}) platform::key_push_back(key);
+    }
   }
   platform::key_push_back(platform::kKeyEsc);
   core::run_main_menu();

@@ -210,13 +210,15 @@ TEST_F(MainMenu, MessageLineIsBlankAtStartAndAfterARebuild) {
 // Every action ends in a freshly built menu: after a hundred of them the screen is exactly the
 // first drawing, so no window an action or a rebuild left open shows anywhere. The keys are
 // typed ahead; the program reads them in turn. Entries 0 to 5, 7 and 8 run their record
-// screens, which X leaves; entry 9 opens the reports menu, which its Q entry leaves (an Esc typed
+// screens, which X leaves; entry 6 its sheet, whose two readings Ctrl+W ends before N declines
+// to post and to go on; entry 9 opens the reports menu, which its Q entry leaves (an Esc typed
 // ahead would join the next key as an Alt key).
 TEST_F(MainMenu, AHundredActionsLeaveExactlyTheFirstDrawing) {
   const ScreenModel first = snapshot(term_);
   const std::vector<std::vector<const char*>> kActions = {
       {"0", "Enter", "X"}, {"1", "Enter", "X"}, {"2", "Enter", "X"}, {"3", "Enter", "X"},
-      {"4", "Enter", "X"}, {"5", "Enter", "X"}, {"6", "Enter"}, {"7", "Enter", "X"},
+      {"4", "Enter", "X"}, {"5", "Enter", "X"}, {"6", "Enter", "Ctrl+W", "Ctrl+W", "N", "N"},
+      {"7", "Enter", "X"},
       {"8", "Enter", "X"}, {"9", "Enter", "Q", "Enter"}, {"R", "Enter"}, {"P", "Enter", "Space"},
   };
   constexpr int kCount = 100;
