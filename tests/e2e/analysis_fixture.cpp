@@ -99,7 +99,7 @@ testing::AssertionResult open_sheet(Terminal& term) {
   return term.wait_stable();
 }
 
-testing::AssertionResult type_sheet(Terminal& term, const SheetInput& sheet) {
+testing::AssertionResult type_sheet(Terminal& term, const SheetInput& sheet, bool settle) {
   for (const auto& [text, width] : std::vector<std::pair<std::string, int>>{
            {sheet.reference, 6}, {digits(sheet.cash_book, 2), 2}, {sheet.date, 6}, {digits(sheet.period, 2), 2}}) {
     testing::AssertionResult done = fill(term, text, width);
@@ -112,7 +112,7 @@ testing::AssertionResult type_sheet(Terminal& term, const SheetInput& sheet) {
     if (!done) return done;
   }
   testing::AssertionResult done = type_amounts(term, sheet.vat_line, false);
-  if (!done) return done;
+  if (!done || !settle) return done;
   return term.wait_stable();
 }
 

@@ -51,9 +51,9 @@ testing::AssertionResult open_sheet(Terminal& term);
 
 // Types the sheet from its first field, leaving each field forward (typing a field full moves
 // on by itself; otherwise Enter), through the VAT line's nominal number: the cursor is left
-// on the last field, the VAT line's VAT code, which is not typed. Waits for the screen to
-// settle.
-testing::AssertionResult type_sheet(Terminal& term, const SheetInput& sheet);
+// on the last field, the VAT line's VAT code, which is not typed. Then waits for the screen to
+// settle, unless told not to (the keys are then typed ahead).
+testing::AssertionResult type_sheet(Terminal& term, const SheetInput& sheet, bool settle = true);
 
 // Waits for a message box whose title is `title` and for the screen to settle.
 testing::AssertionResult wait_box(Terminal& term, std::string_view title);
