@@ -45,7 +45,6 @@ void show_posting_failure(const PostingOutcome& outcome) {
   const std::string posted = "Posted:     " + lines_text(outcome.posted);
   const std::string not_posted = "Not posted: " + lines_text(outcome.not_posted);
   std::vector<std::string_view> box{"Posting stopped: a write failed", "", posted, not_posted};
-  if (!outcome.indexes_sound) box.emplace_back("Rebuild the indexes with R Reindex before other work.");
   box.emplace_back("Press a key to continue");
   platform::message_box(box);
 }

@@ -1,6 +1,6 @@
 // The posting journal: the records of one sheet on their way into CASHB1, in the file
-// CASHB1.JNL in the current directory (beside the tables) from before the first record is
-// appended until the last one is on disk.
+// CASHB1.DBF.sheet in the current directory (beside the table) from before the first record
+// is appended until the last one is on disk.
 //
 // File layout (text lines, then the records as bytes):
 //   "VARNHOLT POSTING JOURNAL 1\n"
@@ -20,7 +20,7 @@
 
 namespace entry {
 
-inline constexpr const char* kJournalFile = "CASHB1.JNL";
+inline constexpr const char* kJournalFile = "CASHB1.DBF.sheet";
 
 struct PostingJournal {
   long count_before = 0;  // records in CASHB1 when the posting began

@@ -43,21 +43,17 @@ void finish(const PostingJournal& journal) {
   if (!records_match(journal, present)) return refuse("does not match the cash book");
   append_records(journal, present);
   const long in_book = dbase::record_count() - before;
-  // A kill in the middle of an index update can leave entries out of the index.
-  const bool rebuilt = dbase::reindex() == 0 && dbase::flush() == 0;
   std::vector<std::string> lines;
   if (in_book == total) {
     remove_journal();
     lines.push_back("All of its " + std::to_string(total) + " lines are now in the cash book, " +
                     records_text(before + 1, before + total) + ".");
   } else {
-    lines.push_back(in_book == 0 ? std::string("None of its lines could be posted yet;")
-                                 : "Only " + records_text(before + 1, before + in_book) +
-                                       " of it could be posted;");
+    lines.push_back(in_book == 0 ? std::string("None of its lines are in the cash book yet;")
+                                 : "Only its first " + std::to_string(in_book) + " lines are in the cash book (" +
+                                       records_text(before + 1, before + in_book) + ");");
     lines.push_back("the rest will be posted when the program next starts.");
   }
-  lines.push_back(rebuilt ? "The indexes of the cash book have been rebuilt."
-                          : "Rebuild the indexes with R Reindex before other work.");
   tell(kCutOffTitle, lines);
 }
 

@@ -65,14 +65,12 @@ PostingOutcome post_sheet(const AnalysisSheet& sheet) {
     return out;
   }
   const long appended = append_records(journal, 0);
-  // What the table holds decides what is posted: a record whose append failed after it was
-  // counted is in the cash book, only perhaps missing from an index.
+  // What the table holds decides what is posted (an append that failed counts nothing).
   const long posted = dbase::record_count() - journal.count_before;
   out.failed = appended < static_cast<long>(journal.records.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
     (static_cast<long>(i) < posted ? out.posted : out.not_posted).push_back(lines[i]);
   if (posted > 0) out.first_record = journal.count_before + 1;
-  if (out.failed) out.indexes_sound = dbase::reindex() == 0 && dbase::flush() == 0;
   remove_journal();
   return out;
 }

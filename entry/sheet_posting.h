@@ -10,17 +10,19 @@
 // NETRECD and NETPAID 0, and the VAT line's nominal account and code.
 //
 // Whole sheets. Before the first record is appended, the sheet's records are written to the
-// posting journal (posting_journal.h); it is removed once the last one is flushed. A process
-// killed part way leaves the journal behind, and the next start (finish_interrupted_posting)
-// appends the records that are missing, rebuilds the indexes of CASHB1 (a kill in the middle
-// of an index update can leave entries out of it) and tells the user. So once the program has
-// started again, a sheet the user chose to post is in the cash book whole.
+// posting journal (posting_journal.h); it is removed once the last one is flushed. Each append
+// is whole or leaves the table and its indexes as they were, even when the process dies in it
+// (the table library mends the indexes at the next opening), but a process killed between two
+// appends would leave part of a sheet: it leaves the journal behind too, and the next start
+// (finish_interrupted_posting) appends the records that are missing and tells the user. So
+// once the program has started again, a sheet the user chose to post is in the cash book whole.
 //
 // A failure while posting (a full disk, an error the table library reports in its error box)
-// stops the posting at that line: the lines before it stay posted, the indexes are rebuilt in
-// case the failed append left them short, the journal is removed, and the outcome says which
-// lines were posted, for the screen to tell the user. Lines after a failure are not tried, so
-// what is posted is always the first lines of the sheet in their order.
+// stops the posting at that line: the lines before it stay posted, the journal is removed, and
+// the outcome says which lines were posted, for the screen to tell the user. Lines after a
+// failure are not tried (they would most likely fail the same way), so what is posted is
+// always the first lines of the sheet in their order; the user can post the rest as a sheet of
+// its own once the cause is mended.
 #pragma once
 
 #include <string>
@@ -39,7 +41,6 @@ struct PostingOutcome {
   std::vector<int> posted;      // line numbers now in the cash book, in posting order
   std::vector<int> not_posted;  // filled lines that are not
   bool failed = false;          // a write failed (the error box has been shown)
-  bool indexes_sound = true;    // false when rebuilding the indexes after a failure failed too
   long first_record = 0;        // record number of the first line posted (0: none)
 };
 

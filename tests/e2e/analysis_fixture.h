@@ -22,6 +22,9 @@ inline constexpr int kSheetTotalsRow = 18;
 // The columns of a line's details, received, paid, nominal number and VAT code.
 inline constexpr int kDetailsCol = 2, kReceivedCol = 18, kPaidCol = 28, kNominalCol = 38, kVatCodeCol = 52;
 
+// The journal of a sheet being posted, beside the cash book.
+inline constexpr const char* kSheetJournal = "CASHB1.DBF.sheet";
+
 inline constexpr const char* kVatCodeMessage =
     "0 for outside scope,1 for 17.5% purchases, 5 for 17.5% sales etc";
 

@@ -153,7 +153,7 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
     std::size_t next_sheet = 0;
     ASSERT_TRUE(whole_sheets(cashbook, sheets, &next_sheet));
     ASSERT_EQ(indexes_agree(dir.path(), cashbook, kCashbookIndexes), "ok");
-    EXPECT_FALSE(dir.exists("CASHB1.JNL"));
+    EXPECT_FALSE(dir.exists(kSheetJournal));
   }
   RecordProperty("postings_finished_at_start", finished);
 }

@@ -73,11 +73,12 @@ TEST(AnalysisPosting, AWriteThatFailsPartWayStopsThereAndSaysWhichLinesArePosted
   EXPECT_EQ(cash_record(cashbook.records[6]), line_record(sheet, sheet.lines[0], "20260228"));
   EXPECT_EQ(cash_record(cashbook.records[7]), line_record(sheet, sheet.lines[1], "20260228"));
   EXPECT_EQ(indexes_agree(dir.path(), cashbook, kCashbookIndexes), "ok");
-  EXPECT_FALSE(dir.exists("CASHB1.JNL"));
+  EXPECT_FALSE(dir.exists(kSheetJournal));
 }
 
-// A journal as a copy stopped after its second record leaves it: the sheet's four records,
-// the first two of them in the cash book already, its indexes holding the first only.
+// The files as a copy killed in its second record's index updates leaves them: the sheet's
+// journal with its four records, the first two in the cash book, CBA2 holding the first only
+// and the table's change flag set (the table library mends the indexes as it opens them).
 TEST(AnalysisPosting, TheNextStartFinishesAHalfPostedSheetAndSaysSo) {
   TempDir dir;
   ASSERT_TRUE(six_item_ledger(dir));
@@ -114,17 +115,19 @@ TEST(AnalysisPosting, TheNextStartFinishesAHalfPostedSheetAndSaysSo) {
   }
   ASSERT_EQ(dir.write_file("CBA2.NDX", cba2_before), 0);
   ASSERT_NE(indexes_agree(dir.path(), read_dbf(dir.file("CASHB1.DBF")), kCashbookIndexes), "ok");
+  std::string table = dir.read_file("CASHB1.DBF");
+  table[14] = 1;  // the change flag, set while a record and its index entries change
+  ASSERT_EQ(dir.write_file("CASHB1.DBF", table), 0);
   std::string journal = "VARNHOLT POSTING JOURNAL 1\nCASHB1 6 72 4\n";
   for (const std::string& image : images) journal += image + "\n";
-  ASSERT_EQ(dir.write_file("CASHB1.JNL", journal), 0);
+  ASSERT_EQ(dir.write_file(kSheetJournal, journal), 0);
 
   Terminal term;
   ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir.path()).at("2026-02-01 09:05:03")));
   ASSERT_TRUE(wait_box(term, kCutOffTitle));
   ScreenModel expected;
   put_titled_box(&expected, kCutOffTitle,
-                 {"All of its 4 lines are now in the cash book, records 7 to 10.",
-                  "The indexes of the cash book have been rebuilt.", "Press a key to continue"});
+                 {"All of its 4 lines are now in the cash book, records 7 to 10.", "Press a key to continue"});
   EXPECT_TRUE(screen_matches(term, expected));
   ASSERT_TRUE(term.press("Space"));
   ASSERT_TRUE(wait_main_menu(term));
@@ -134,7 +137,7 @@ TEST(AnalysisPosting, TheNextStartFinishesAHalfPostedSheetAndSaysSo) {
   ASSERT_EQ(cashbook.records.size(), 10u);
   EXPECT_EQ(std::vector<std::string>(cashbook.records.begin() + 6, cashbook.records.end()), images);
   EXPECT_EQ(indexes_agree(dir.path(), cashbook, kCashbookIndexes), "ok");
-  EXPECT_FALSE(dir.exists("CASHB1.JNL"));
+  EXPECT_FALSE(dir.exists(kSheetJournal));
   ASSERT_TRUE(term.press("Esc"));
   ASSERT_TRUE(term.wait_exit());
   // Started again, there is nothing left to finish.

@@ -64,9 +64,9 @@ class AnalysisSheet : public ::testing::Test {
   Terminal term_;
 };
 
-class EmptyCashbook : public AnalysisSheet {
+class AnalysisSheetEmpty : public AnalysisSheet {
  protected:
-  EmptyCashbook() { with_existing_items_ = false; }
+  AnalysisSheetEmpty() { with_existing_items_ = false; }
 };
 
 // --- the screen -----------------------------------------------------------------------------
@@ -269,7 +269,7 @@ TEST_F(AnalysisSheet, EveryAnswerButNPostsAndEveryAnswerButNStartsABlankSheet) {
   expect_indexes_agree();
 }
 
-TEST_F(EmptyCashbook, TheVatLineAlonePostsOneRecordWithNoNetAmounts) {
+TEST_F(AnalysisSheetEmpty, TheVatLineAlonePostsOneRecordWithNoNetAmounts) {
   SheetInput sheet{.reference = "VATQ1", .cash_book = 1, .date = "310326", .period = 12};
   sheet.vat_line = {"", 17.5, 3.25, 850, 5};
   ASSERT_TRUE(type_sheet(term_, sheet));
@@ -286,13 +286,13 @@ TEST_F(EmptyCashbook, TheVatLineAlonePostsOneRecordWithNoNetAmounts) {
   expect_indexes_agree();
 }
 
-TEST_F(EmptyCashbook, ASheetWithNoFilledLinePostsNothing) {
+TEST_F(AnalysisSheetEmpty, ASheetWithNoFilledLinePostsNothing) {
   SheetInput sheet{.reference = "NONE", .lines = {{"Zero", 0, 0, 100, 1}, {"Negative", -5, 0, 100, 1}}};
   ASSERT_TRUE(type_sheet(term_, sheet));
   ASSERT_TRUE(keys({"Ctrl+W", "Ctrl+W"}));
   ASSERT_TRUE(answer(term_, "Y", "N"));
   EXPECT_EQ(cashbook().header_count, 0);
-  EXPECT_FALSE(dir_.exists("CASHB1.JNL"));
+  EXPECT_FALSE(dir_.exists(kSheetJournal));
   expect_indexes_agree();
 }
 

@@ -242,9 +242,7 @@ TEST_F(Posting, AFailedWriteAtAnyPointPostsTheFirstLinesAndSaysWhich) {
     std::vector<int> all = out.posted;
     all.insert(all.end(), out.not_posted.begin(), out.not_posted.end());
     EXPECT_EQ(all, (std::vector<int>{1, 3, 4, kVatLineNumber}));
-    if (out.indexes_sound) {
-      EXPECT_EQ(check(), "ok");
-    }
+    EXPECT_EQ(check(), "ok");
     if (injected == 0) {
       EXPECT_FALSE(out.failed);
       EXPECT_EQ(posted.size(), 4u);
@@ -289,10 +287,9 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
       open();
       fs.fail_from(FaultyFileSystem::kMutations, n);
       post_sheet(four_line_sheet());
-      injected = fs.faults_injected();
-      fs.disarm();
-      // What the crash left: the records and journal on disk, read afresh.
+      // A dead process writes nothing more, not even as its tables close.
       ledger::close_ledger();
+      injected = fs.faults_injected();
     }
     open();
     count_at_crash = dbase::record_count();
