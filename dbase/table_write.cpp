@@ -112,7 +112,7 @@ int Table::append() {
   end_size_ = -1;
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  if (write_change_flag(true) != 0) return -1;
+  if (!indexes_.empty() && write_change_flag(true) != 0) return -1;
   std::vector<char> bytes(buffer_);
   bytes.push_back(dbf::kEndOfFile);
   bool done = file_->write_at(offset, bytes.data(), bytes.size()) == 0;
@@ -145,7 +145,9 @@ int Table::append() {
 int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
-  if (update_indexes && !indexes_.empty() && write_change_flag(true) != 0) return -1;
+  // Without their keys the open indexes are out of step until the caller reindexes: a crash
+  // before then is mended at the next opening.
+  if (!indexes_.empty() && write_change_flag(true) != 0) return -1;
   end_size_ = -1;
   const std::size_t len = layout_.record_length;
   std::vector<char> bytes(records, records + n * len);
