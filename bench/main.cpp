@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_context.h"
+#include "bench/report_runs.h"
 #include "bench/sqlite_peer.h"
 #include "bench/summary.h"
 #include "dbase/dbase.h"
@@ -107,16 +108,21 @@ int main(int argc, char** argv) {
   if (!make_peer(ctx)) return 1;
   bench::make_workloads(ctx);
   note_plans(ctx);
+  if (bench::prepare_report_peer(ctx) != 0) return 1;
   std::printf("\n");
 
   bench::register_rebuild_and_seek();
   bench::register_walk_and_append();
+  bench::register_reports();
   bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   check_our_indexes(ctx);
+  bench::measure_report_memory();
   bench::print_summary(ctx, reporter.seconds());
+  bench::print_report_summary(ctx, reporter.seconds());
+  bench::remove_report_files();
   bench::close_peer(ctx.db);
   ledger::close_ledger();
   std::filesystem::remove_all(ctx.dir + "/" + bench::kAppendFolder, ec);

@@ -1,0 +1,251 @@
+// Reports 1, 2 and 5 on the whole ledger, written to a printer file: ours (the report
+// functions through the printer stream) and SQLite's (report_peer.h), registered side by side.
+// Each iteration starts on an empty file; after the runs both sides' files must hold the same
+// bytes. The memory a report needs is measured apart, after the timed runs.
+#include "bench/report_runs.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/report_peer.h"
+#include "bench/sqlite_peer.h"
+#include "reports/printer_terminal.h"
+#include "reports/reports.h"
+
+namespace bench {
+namespace {
+
+constexpr double kRatioTarget = 0.5;
+constexpr long kMemoryTargetKib = 1024;
+
+struct ReportPair {
+  const char* name;
+  const char* label;
+  reports::ReportFunction ours;
+  int (*peer)(sqlite3*, const reports::ReportOptions&, const std::tm&, const std::string&);
+};
+
+const ReportPair kReports[] = {
+    {"report_1", "report 1, cash book by cash book", reports::cashbook_report, peer_cashbook_report},
+    {"report_2", "report 2, cash-book summary", reports::cashbook_summary, peer_cashbook_summary},
+    {"report_5", "report 5, outstanding items", reports::outstanding_report, peer_outstanding_report},
+};
+
+std::map<std::string, long> g_memory_kib;  // by report name
+std::map<std::string, long> g_bytes;
+long g_calibration_kib = -1;  // what the measurement shows for 8 MiB touched
+
+std::string out_path(const ReportPair& r, const char* side) {
+  return context().dir + "/" + r.name + "-" + side + ".prn";
+}
+
+void empty_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
+// The file's size (as rows) and an FNV-1a hash of its bytes (as sum).
+Check file_check(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Check c;
+  unsigned long long hash = 1469598103934665603ULL;
+  static char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i)
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+    c.rows += in.gcount();
+  }
+  c.sum = static_cast<double>(hash >> 11);
+  c.set = true;
+  return c;
+}
+
+void run_ours(benchmark::State& state, const ReportPair& r, const std::string& name) {
+  const std::string path = out_path(r, "ours");
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_file(path);
+    state.ResumeTiming();
+    if (!reports::print_report(r.ours, report_options(), path, report_time())) {
+      state.SkipWithError("the report could not be written");
+      break;
+    }
+  }
+  context().checks[name] = file_check(path);
+}
+
+void run_peer(benchmark::State& state, const ReportPair& r, const std::string& name) {
+  const std::string path = out_path(r, "sqlite");
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_file(path);
+    state.ResumeTiming();
+    if (r.peer(context().db, report_options(), report_time(), path) != 0) {
+      state.SkipWithError("the SQLite report failed");
+      break;
+    }
+  }
+  context().checks[name] = file_check(path);
+}
+
+long status_kib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == field) {
+      long kib = -1;
+      in >> kib;
+      return kib;
+    }
+    std::getline(in, key);
+  }
+  return -1;
+}
+
+// How far the resident set rose above where it stood while fn ran: the high-water mark is
+// first reset to the current size (Linux: 5 written to /proc/self/clear_refs). -1 when it
+// cannot be.
+long peak_growth_kib(const std::function<void()>& fn) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5" << std::flush;
+    if (!reset) return -1;
+  }
+  const long before = status_kib("VmRSS:");
+  fn();
+  const long peak = status_kib("VmHWM:");
+  return before < 0 || peak < 0 ? -1 : peak - before;
+}
+
+std::string duration(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
+
+}  // namespace
+
+reports::ReportOptions report_options() {
+  reports::ReportOptions o;
+  o.from_acc = 0;
+  o.to_acc = 99;
+  o.page = kReportPage;
+  o.pause = 0;
+  o.reptype = reports::kReportPrinter;
+  o.yourn = "Bench Ledger   ";
+  return o;
+}
+
+std::tm report_time() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 1;
+  t.tm_mday = 1;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  return t;
+}
+
+int prepare_report_peer(Context& ctx) {
+  if (load_names(ctx.db) != 0) return -1;
+  std::printf("SQLite query plans of the reports:\n");
+  const struct {
+    const char* what;
+    const char* sql;
+  } kQueries[] = {{"report 1", kPeerDetailSql},
+                  {"report 2", kPeerSummarySql},
+                  {"report 5", kPeerOutstandingSql},
+                  {"report 5, its cash books", kPeerBooksSql}};
+  for (const auto& q : kQueries) {
+    const std::string plan = query_plan(ctx.db, q.sql);
+    const bool indexed = plan.find("INDEX CBA3") != std::string::npos;
+    const bool sorts = plan.find("TEMP B-TREE") != std::string::npos;
+    std::printf("  %s: %s%s\n", q.what, plan.c_str(), indexed && !sorts ? "" : "  <- NOT CBA3 ALONE");
+    if (!indexed || sorts) ctx.notes.push_back(std::string("SQLite ") + q.what + " does not walk CBA3 alone: " + plan);
+  }
+  return 0;
+}
+
+void register_reports() {
+  for (const ReportPair& r : kReports) {
+    for (const bool ours : {true, false}) {
+      const std::string name = std::string(r.name) + (ours ? "/ours" : "/sqlite");
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [name, &r, ours](benchmark::State& s) {
+                                     if (ours) run_ours(s, r, name);
+                                     else run_peer(s, r, name);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinWarmUpTime(0.2);
+    }
+  }
+}
+
+void measure_report_memory() {
+  g_calibration_kib = peak_growth_kib([] {
+    std::vector<char> touched(8 << 20, 1);
+    benchmark::DoNotOptimize(touched.data());
+  });
+  for (const ReportPair& r : kReports) {
+    const std::string path = out_path(r, "ours");
+    empty_file(path);
+    g_memory_kib[r.name] =
+        peak_growth_kib([&] { reports::print_report(r.ours, report_options(), path, report_time()); });
+    g_bytes[r.name] = file_check(path).rows;
+  }
+}
+
+int print_report_summary(const Context& ctx, const std::map<std::string, double>& seconds) {
+  std::printf("\nReports to a printer file, %ld items, PAGE %d; ratio = ours / SQLite (target <= %.2f);\n"
+              "memory = the rise of our resident set during one run, caches warm (target <= %ld KiB)\n\n",
+              ctx.records, kReportPage, kRatioTarget, kMemoryTargetKib);
+  std::printf("%-34s %11s %11s %6s %10s %10s  %s\n", "report", "ours", "SQLite", "ratio", "output", "memory",
+              "result");
+  int missed = 0;
+  for (const ReportPair& r : kReports) {
+    const auto ours = seconds.find(std::string(r.name) + "/ours");
+    const auto peer = seconds.find(std::string(r.name) + "/sqlite");
+    if (ours == seconds.end() || peer == seconds.end()) {
+      std::printf("%-34s %11s\n", r.label, "not run");
+      continue;
+    }
+    const double ratio = ours->second / peer->second;
+    const long kib = g_memory_kib.count(r.name) ? g_memory_kib.at(r.name) : -1;
+    const bool pass = ratio <= kRatioTarget && kib >= 0 && kib <= kMemoryTargetKib;
+    missed += pass ? 0 : 1;
+    char output[32], memory[32];
+    std::snprintf(output, sizeof output, "%.1f MB", static_cast<double>(g_bytes[r.name]) / 1e6);
+    if (kib >= 0) std::snprintf(memory, sizeof memory, "%ld KiB", kib);
+    else std::snprintf(memory, sizeof memory, "n/a");
+    std::printf("%-34s %11s %11s %6.2f %10s %10s  %s\n", r.label, duration(ours->second).c_str(),
+                duration(peer->second).c_str(), ratio, output, memory, pass ? "PASS" : "FAIL");
+  }
+  std::printf("(the memory measured for a block of 8 MiB touched in the same way: %ld KiB)\n", g_calibration_kib);
+  std::printf("\nThe same bytes on both sides:\n");
+  for (const ReportPair& r : kReports) {
+    const auto a = ctx.checks.find(std::string(r.name) + "/ours");
+    const auto b = ctx.checks.find(std::string(r.name) + "/sqlite");
+    if (a == ctx.checks.end() || b == ctx.checks.end()) continue;
+    const bool same = a->second.rows == b->second.rows && a->second.sum == b->second.sum;
+    std::printf("  %-10s %s (%ld and %ld bytes)\n", r.name, same ? "same bytes" : "DIFFER", a->second.rows,
+                b->second.rows);
+    if (!same) ++missed;
+  }
+  return missed;
+}
+
+void remove_report_files() {
+  for (const ReportPair& r : kReports)
+    for (const char* side : {"ours", "sqlite"}) std::remove(out_path(r, side).c_str());
+}
+
+}  // namespace bench

@@ -1,0 +1,34 @@
+// The report benchmarks: reports 1, 2 and 5 written to a printer file by us and by SQLite
+// (report_peer.h) on the same rows in the same run, and what each of ours needs in memory.
+#pragma once
+
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "bench/bench_context.h"
+#include "reports/report.h"
+
+namespace bench {
+
+// Benchmark names: "report_1/ours", "report_1/sqlite", and so on.
+constexpr int kReportPage = 60;  // the printer's page length in both sides' runs
+
+// What both sides run with: cash books 0 to 99, PAGE 60, no pause, the printer; the header's
+// date and time fixed, so that both write the same bytes.
+reports::ReportOptions report_options();
+std::tm report_time();
+
+// Loads the names beside cashb and prints the reports' query plans (a plan that sorts, or
+// that does not use CBA3, is noted). 0 or -1.
+int prepare_report_peer(Context& ctx);
+void register_reports();
+// After the timed runs: each report once more, with the rise of the resident set over the
+// run (the caches warm by then, so the rise is what the report itself holds).
+void measure_report_memory();
+// The table of the pairs with their ratios, the memory and the targets, and the check that
+// both sides wrote the same bytes; returns the number of targets missed.
+int print_report_summary(const Context& ctx, const std::map<std::string, double>& seconds);
+void remove_report_files();
+
+}  // namespace bench
