@@ -117,8 +117,45 @@ class Names {
   Statement find_;
 };
 
-// Reports 1 and 5: the same loop over the query's lines; report 5 also takes the cash books of
-// the range, so that one with nothing outstanding still has its heading.
+std::string heading(Names& names, long book) {
+  return "\r\n ===================================\r\n Cashbook No " + names.of(book) +
+         "\r\n -----------------------------------"
+         "\r\n CASHREF DATE    CBNO NLNO DETAILS         PD --RECD--  --PAID--   BALANCE "
+         "\r\n ------ -------- ---- ---  --------------- -- --------- --------- ---------";
+}
+
+// The state of a listing as it goes: the output, the line count and the sums of the range.
+struct Listing {
+  PeerOut& out;
+  int page;
+  int line_count = 4;
+  double all[4] = {0, 0, 0, 0};
+};
+
+// The lines of one cash book from the query's current row on, each with its running balance
+// and the page break after it; returns the step result of the first row of another book.
+int book_lines(Listing& l, sqlite3_stmt* q, long book, int row) {
+  double section[4] = {0, 0, 0, 0};
+  for (; row == SQLITE_ROW && sqlite3_column_int64(q, 0) == book; row = sqlite3_step(q)) {
+    for (int i = 0; i < 4; ++i) {
+      const double v = sqlite3_column_double(q, 1 + i);
+      section[i] += v;
+      l.all[i] += v;
+    }
+    l.out.put("\r\n");
+    l.out.put(reinterpret_cast<const char*>(sqlite3_column_text(q, 5)));
+    l.out.put(amount((section[0] + section[1]) - (section[2] + section[3])));
+    if (++l.line_count > l.page) {
+      l.out.put("\f");
+      l.line_count = 1;
+    }
+  }
+  return row;
+}
+
+// Reports 1 and 5: the same loop over the query's lines. Report 1 takes its cash books from
+// its lines; report 5 from the range, so that one with nothing outstanding still has its
+// heading.
 int cashbook_listing(sqlite3* db, const reports::ReportOptions& o, const std::tm& now, const std::string& path,
                      bool outstanding) {
   Statement lines(db, outstanding ? kPeerOutstandingSql : kPeerDetailSql);
@@ -132,50 +169,25 @@ int cashbook_listing(sqlite3* db, const reports::ReportOptions& o, const std::tm
     sqlite3_bind_int64(s, 1, o.from_acc);
     sqlite3_bind_int64(s, 2, o.to_acc);
   }
-  int line_count = 4;
+  Listing l{out, o.page};
   out.put(header(o, now));
   out.put(outstanding ? " Outstanding Cheques & Receipts" : " Cash Book Analysed under Cashbook Number");
   out.put("\r\n From Cash Book " + int3(o.from_acc) + "  To Cash Book " + int3(o.to_acc));
-  line_count += outstanding ? 1 : 2;
-  double all[4] = {0, 0, 0, 0};
+  l.line_count += outstanding ? 1 : 2;
   long previous = 0;
   int row = sqlite3_step(q);
-  // Report 1 takes its cash books from its own lines; report 5 from the range.
   for (;;) {
-    long book;
-    if (outstanding) {
-      if (sqlite3_step(b) != SQLITE_ROW) break;
-      book = sqlite3_column_int64(b, 0);
-    } else {
-      if (row != SQLITE_ROW) break;
-      book = sqlite3_column_int64(q, 0);
-    }
-    double section[4] = {0, 0, 0, 0};
+    if (outstanding ? sqlite3_step(b) != SQLITE_ROW : row != SQLITE_ROW) break;
+    const long book = sqlite3_column_int64(outstanding ? b : q, 0);
     if (book != previous) {
-      out.put("\r\n ===================================\r\n Cashbook No " + names.of(book) +
-              "\r\n -----------------------------------"
-              "\r\n CASHREF DATE    CBNO NLNO DETAILS         PD --RECD--  --PAID--   BALANCE "
-              "\r\n ------ -------- ---- ---  --------------- -- --------- --------- ---------");
-      line_count += 5;
+      out.put(heading(names, book));
+      l.line_count += 5;
     }
-    for (; row == SQLITE_ROW && sqlite3_column_int64(q, 0) == book; row = sqlite3_step(q)) {
-      for (int i = 0; i < 4; ++i) {
-        const double v = sqlite3_column_double(q, 1 + i);
-        section[i] += v;
-        all[i] += v;
-      }
-      out.put("\r\n");
-      out.put(reinterpret_cast<const char*>(sqlite3_column_text(q, 5)));
-      out.put(amount((section[0] + section[1]) - (section[2] + section[3])));
-      if (++line_count > o.page) {
-        out.put("\f");
-        line_count = 1;
-      }
-    }
+    row = book_lines(l, q, book, row);
     previous = book;
   }
   if (row != SQLITE_DONE && row != SQLITE_ROW) return -1;
-  const double received = all[0] + all[1], paid = all[2] + all[3];
+  const double received = l.all[0] + l.all[1], paid = l.all[2] + l.all[3];
   out.put("\r\n" + std::string(46, ' ') + "--------- --------- ---------\r\n Totals" + std::string(38, ' ') +
           amount(received) + amount(paid) + amount(received - paid) + "\r\n" + std::string(46, ' ') +
           "========= ========= =========\f");

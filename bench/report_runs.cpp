@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_count.h"
 #include "bench/report_peer.h"
 #include "bench/sqlite_peer.h"
 #include "reports/printer_terminal.h"
@@ -95,33 +96,12 @@ void run_peer(benchmark::State& state, const ReportPair& r, const std::string& n
   context().checks[name] = file_check(path);
 }
 
-long status_kib(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == field) {
-      long kib = -1;
-      in >> kib;
-      return kib;
-    }
-    std::getline(in, key);
-  }
-  return -1;
-}
-
-// How far the resident set rose above where it stood while fn ran: the high-water mark is
-// first reset to the current size (Linux: 5 written to /proc/self/clear_refs). -1 when it
-// cannot be.
+// How far the heap rose above what was live before while fn ran (heap_count.h), in KiB.
 long peak_growth_kib(const std::function<void()>& fn) {
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5" << std::flush;
-    if (!reset) return -1;
-  }
-  const long before = status_kib("VmRSS:");
+  const std::size_t before = heap_live_bytes();
+  heap_reset_peak();
   fn();
-  const long peak = status_kib("VmHWM:");
-  return before < 0 || peak < 0 ? -1 : peak - before;
+  return static_cast<long>((heap_peak_bytes() - before) / 1024);
 }
 
 std::string duration(double seconds) {
@@ -206,7 +186,7 @@ void measure_report_memory() {
 
 int print_report_summary(const Context& ctx, const std::map<std::string, double>& seconds) {
   std::printf("\nReports to a printer file, %ld items, PAGE %d; ratio = ours / SQLite (target <= %.2f);\n"
-              "memory = the rise of our resident set during one run, caches warm (target <= %ld KiB)\n\n",
+              "memory = the most our heap rose during one run, caches warm (target <= %ld KiB)\n\n",
               ctx.records, kReportPage, kRatioTarget, kMemoryTargetKib);
   std::printf("%-34s %11s %11s %6s %10s %10s  %s\n", "report", "ours", "SQLite", "ratio", "output", "memory",
               "result");
@@ -229,7 +209,7 @@ int print_report_summary(const Context& ctx, const std::map<std::string, double>
     std::printf("%-34s %11s %11s %6.2f %10s %10s  %s\n", r.label, duration(ours->second).c_str(),
                 duration(peer->second).c_str(), ratio, output, memory, pass ? "PASS" : "FAIL");
   }
-  std::printf("(the memory measured for a block of 8 MiB touched in the same way: %ld KiB)\n", g_calibration_kib);
+  std::printf("(measured the same way, a block of 8 MiB held for a moment: %ld KiB)\n", g_calibration_kib);
   std::printf("\nThe same bytes on both sides:\n");
   for (const ReportPair& r : kReports) {
     const auto a = ctx.checks.find(std::string(r.name) + "/ours");

@@ -23,8 +23,8 @@ std::tm report_time();
 // that does not use CBA3, is noted). 0 or -1.
 int prepare_report_peer(Context& ctx);
 void register_reports();
-// After the timed runs: each report once more, with the rise of the resident set over the
-// run (the caches warm by then, so the rise is what the report itself holds).
+// After the timed runs: each report once more, with the most the heap rose over the run
+// (the engine's caches are warm by then, so the rise is what the report itself holds).
 void measure_report_memory();
 // The table of the pairs with their ratios, the memory and the targets, and the check that
 // both sides wrote the same bytes; returns the number of targets missed.

@@ -51,9 +51,9 @@ void detail_line(Report& rep) {
   rep.show_field(row, kNominalCol, NL_NO);
   rep.show_field(row, kDetailsCol, DETAILS);
   rep.show_field(row, kClearedCol, BANK_REC);
-  rep.accumulate_amounts();
-  out.write_number(row, kReceivedCol, dbase::field_number(NETRECD) + dbase::field_number(VATRECD), 10, 2);
-  out.write_number(row, kPaidCol, dbase::field_number(NETPAID) + dbase::field_number(VATPAID), 10, 2);
+  const Amounts item = rep.accumulate_amounts();
+  out.write_number(row, kReceivedCol, item.received(), 10, 2);
+  out.write_number(row, kPaidCol, item.paid(), 10, 2);
   const Amounts& book = rep.section_totals;
   out.write_number(row, kBalanceCol, book.received() - book.paid(), 10, 2);
 }
@@ -86,8 +86,9 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
     dbase::go_top();
     if (from - 1 > 0) dbase::seek_number(static_cast<double>(from - 1));
   }
+  KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(CB_NO);
+    const long n = cash_book.value();
     if (n < from) continue;
     if (n > to) break;
     if (n != rep.previous_key) {

@@ -50,8 +50,9 @@ void cashbook_summary(Report& rep) {
     dbase::select_index(CBA3);
     dbase::go_top();
   }
+  KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(CB_NO);
+    const long n = cash_book.value();
     if (rep.records_seen == 0) {
       start_line(rep);
     } else if (n != rep.previous_key) {

@@ -30,6 +30,17 @@ ReportOptions read_report_options() {
   return o;
 }
 
+long KeyField::value() {
+  const char* stored = dbase::field_pointer(field_);
+  const int width = dbase::field_width(field_);
+  if (!stored || width <= 0 || width > static_cast<int>(sizeof last_)) return dbase::field_integer(field_);
+  if (width == width_ && std::memcmp(stored, last_, static_cast<std::size_t>(width)) == 0) return value_;
+  std::memcpy(last_, stored, static_cast<std::size_t>(width));
+  width_ = width;
+  value_ = dbase::field_integer(field_);
+  return value_;
+}
+
 Report::Report(const ReportOptions& options, ReportTerminal* terminal)
     : options_(options), terminal_(terminal) {}
 
@@ -120,18 +131,20 @@ void Report::finish() {
   if (opened_ && !terminal_->close_area()) output_failed_ = true;
 }
 
-void Report::accumulate_amounts() {
+Amounts Report::accumulate_amounts() {
   using namespace ledger;
-  const double net_received = dbase::field_number(NETRECD);
-  const double vat_received = dbase::field_number(VATRECD);
-  const double net_paid = dbase::field_number(NETPAID);
-  const double vat_paid = dbase::field_number(VATPAID);
+  Amounts item;
+  item.net_received = dbase::field_number(NETRECD);
+  item.vat_received = dbase::field_number(VATRECD);
+  item.net_paid = dbase::field_number(NETPAID);
+  item.vat_paid = dbase::field_number(VATPAID);
   for (Amounts* sums : {&section_totals, &report_totals}) {
-    sums->net_received += net_received;
-    sums->vat_received += vat_received;
-    sums->net_paid += net_paid;
-    sums->vat_paid += vat_paid;
+    sums->net_received += item.net_received;
+    sums->vat_received += item.vat_received;
+    sums->net_paid += item.net_paid;
+    sums->vat_paid += item.vat_paid;
   }
+  return item;
 }
 
 void Report::show_field(int row, int col, dbase::FieldHandle field) {

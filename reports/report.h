@@ -87,6 +87,21 @@ class ReportTerminal {
   virtual int paper_pause_key() = 0;
 };
 
+// A whole-number field of the current record (a group key), read again only when its stored
+// text differs from the text it had when last read: a walk in the key's own index order meets
+// the same key many times in a row.
+class KeyField {
+ public:
+  explicit KeyField(dbase::FieldHandle field) : field_(field) {}
+  long value();
+
+ private:
+  dbase::FieldHandle field_;
+  char last_[24] = {};
+  int width_ = -1;  // of the text in last_; -1 before the first read
+  long value_ = 0;
+};
+
 class Report {
  public:
   Report(const ReportOptions& options, ReportTerminal* terminal);
@@ -139,8 +154,9 @@ class Report {
     if (records_seen < 5) ++records_seen;
   }
 
-  // Adds NETRECD, VATRECD, NETPAID and VATPAID of the current CASHB1 record to both sums.
-  void accumulate_amounts();
+  // Adds NETRECD, VATRECD, NETPAID and VATPAID of the current CASHB1 record to both sums;
+  // returns the record's own, so that a line can show them without reading them again.
+  Amounts accumulate_amounts();
 
   // Writes the field of the current record at (row, col) in its width as stored; a date
   // field as DD/MM/YY.

@@ -21,7 +21,7 @@ struct Item {
   std::string ref;
   int cash_book = 1;
   std::string date = "20260115";  // CCYYMMDD
-  std::string details;
+  std::string details = {};
   double net_received = 0, vat_received = 0, net_paid = 0, vat_paid = 0;
   int nominal = 100;
   int bank_rec = 0;

@@ -2,6 +2,7 @@
 // the name look-ups and the walks leave selected.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,30 @@ TEST(NameLookups, WriteAtTheCurrentColumnAndKeepTheCashBookOrder) {
                                     "\n y Not found ????      Not found ????"
                                     "\n  Not found ???? ???\f");
   EXPECT_TRUE(same_bytes(expected, terminal.bytes));
+}
+
+}  // namespace
+}  // namespace report_test
+
+namespace report_test {
+namespace {
+
+// A group key read through KeyField is the field's number on every record, whether its text
+// repeats, changes, or stands for the same number in another way ("01" and " 1").
+TEST(KeyFieldTest, GivesTheFieldsNumberOnEveryRecord) {
+  FixtureLedger ledger({{"A", 1}, {"B", 1}, {"C", 2}, {"D", 2}, {"E", 12}, {"F", 1}}, {});
+  dbase::select_table(CASHB1);
+  dbase::go_record(6);
+  std::memcpy(dbase::field_pointer(CB_NO), "01", 2);  // the same number in other text
+  dbase::write_record(6);
+  dbase::select_index(-1);  // record order: the keys change and come back
+  reports::KeyField key(CB_NO);
+  std::vector<long> seen;
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    seen.push_back(key.value());
+    EXPECT_EQ(key.value(), dbase::field_integer(CB_NO));
+  }
+  EXPECT_EQ(seen, (std::vector<long>{1, 1, 2, 2, 12, 1}));
 }
 
 }  // namespace
