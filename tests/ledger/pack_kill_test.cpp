@@ -43,34 +43,41 @@ std::string details_of(long i) {
   return text;
 }
 
-// A ledger in the current folder with `items` cash-book items, indexes built.
-void make_ledger(long items, std::mt19937_64& random) {
-  std::string existing;
-  ASSERT_EQ(ledger::create_ledger("", &existing), 0);
-  ledger::open_ledger();
+// Appends the items first .. last to the cash book of the open ledger; with
+// update_indexes false the indexes are left for a reindex.
+void add_items(long first, long last, bool update_indexes, std::mt19937_64& random) {
   dbase::select_table(ledger::CASHB1);
   dbase::Table* t = dbase::table_object(ledger::CASHB1);
   ASSERT_NE(t, nullptr);
   const std::size_t len = t->layout().record_length;
   constexpr long kBatch = 10000;
   std::vector<char> records;
-  const auto field = [&](dbase::FieldHandle f) { return f.field; };
-  for (long first = 1; first <= items; first += kBatch) {
+  const auto number = [&](dbase::FieldHandle f, long n) { t->write_field_number(f.field, static_cast<double>(n)); };
+  for (long from = first; from <= last; from += kBatch) {
     records.clear();
-    for (long i = first; i < first + kBatch && i <= items; ++i) {
+    for (long i = from; i < from + kBatch && i <= last; ++i) {
       t->blank_buffer();
-      t->write_field_text(field(ledger::CASHREF2), std::to_string(random() % 900000));
-      t->write_field_number(field(ledger::CB_NO), static_cast<double>(random() % 5 + 1));
-      t->write_field_text(field(ledger::DATE), "20260115");
-      t->write_field_number(field(ledger::PERIOD), static_cast<double>(random() % 12 + 1));
-      t->write_field_text(field(ledger::DETAILS), details_of(i));
-      t->write_field_number(field(ledger::VAT_CODE), static_cast<double>(random() % 10));
-      t->write_field_number(field(ledger::NETRECD), static_cast<double>(random() % 100000) / 100);
-      t->write_field_number(field(ledger::NL_NO), static_cast<double>(random() % 400 + 100));
+      t->write_field_text(ledger::CASHREF2.field, std::to_string(random() % 900000));
+      number(ledger::CB_NO, static_cast<long>(random() % 5 + 1));
+      t->write_field_text(ledger::DATE.field, "20260115");
+      number(ledger::PERIOD, static_cast<long>(random() % 12 + 1));
+      t->write_field_text(ledger::DETAILS.field, details_of(i));
+      number(ledger::VAT_CODE, static_cast<long>(random() % 10));
+      t->write_field_number(ledger::NETRECD.field, static_cast<double>(random() % 100000) / 100);
+      number(ledger::NL_NO, static_cast<long>(random() % 400 + 100));
       records.insert(records.end(), t->buffer(), t->buffer() + len);
     }
-    ASSERT_EQ(t->append_batch(records.data(), static_cast<long>(records.size() / len), false), 0);
+    ASSERT_EQ(t->append_batch(records.data(), static_cast<long>(records.size() / len), update_indexes), 0);
   }
+  ASSERT_EQ(dbase::flush(), 0);
+}
+
+// A ledger in the current folder with `items` cash-book items, indexes built.
+void make_ledger(long items, std::mt19937_64& random) {
+  std::string existing;
+  ASSERT_EQ(ledger::create_ledger("", &existing), 0);
+  ledger::open_ledger();
+  ASSERT_NO_FATAL_FAILURE(add_items(1, items, false, random));
   ASSERT_EQ(dbase::reindex(), 0);
   ledger::close_ledger();
 }
@@ -90,12 +97,18 @@ bool run_child(Work work, Clock::duration delay, Clock::duration* took) {
     _exit(r == 0 ? 0 : 4);
   }
   int status = 0;
-  bool killed = false;
+  bool killed = false, reaped = false;
   if (delay >= Clock::duration::zero()) {
     const Clock::time_point at = start + delay;
-    while (Clock::now() < at && waitpid(child, &status, WNOHANG) == 0)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    killed = kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    while (!reaped && Clock::now() < at) {
+      reaped = waitpid(child, &status, WNOHANG) == child;
+      if (!reaped) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!reaped) {  // still ours to kill: it has not been waited for
+      kill(child, SIGKILL);
+      reaped = waitpid(child, &status, 0) == child;
+      killed = reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
   } else {
     waitpid(child, &status, 0);
   }
@@ -149,7 +162,7 @@ class PackKill : public ::testing::Test {
     for (long id : live) lost += seen_live.count(id) != 1;
     figures.lost += lost;
     figures.items_checked += static_cast<long>(live.size());
-    EXPECT_EQ(lost, 0);
+    ASSERT_EQ(lost, 0);
     EXPECT_EQ(seen_live.size(), live.size()) << "items twice or from nowhere";
     EXPECT_TRUE(seen_marked.empty() || seen_marked == *marked) << "the marked items of two generations";
     *marked = seen_marked;
@@ -159,9 +172,13 @@ class PackKill : public ::testing::Test {
     EXPECT_EQ(files.size(), static_cast<std::size_t>(ledger::kLedgerFiles)) << testing::PrintToString(files);
   }
 
-  // Marks `n` random live items of the cash book for deletion.
+  // Marks `n` random live items of the cash book for deletion, and adds `n` new ones, so that
+  // the ledger keeps its size however many packs go through.
   void mark(long n, std::mt19937_64& random, std::set<long>* live, std::set<long>* marked) {
     ledger::open_ledger();
+    ASSERT_TRUE(errors.empty()) << "reported at the opening: " << errors[0];
+    ASSERT_NO_FATAL_FAILURE(add_items(next_id_, next_id_ + n - 1, true, random));
+    for (long i = 0; i < n; ++i) live->insert(next_id_++);
     dbase::select_table(ledger::CASHB1);
     dbase::select_index(-1);
     const long count = dbase::record_count();
@@ -180,6 +197,7 @@ class PackKill : public ::testing::Test {
 
   std::vector<std::string> errors;
   Figures figures;
+  long next_id_ = 1;
 };
 
 TEST_F(PackKill, AKilledPackOrReindexIsFinishedOrUndoneAtTheNextOpening) {
@@ -188,11 +206,12 @@ TEST_F(PackKill, AKilledPackOrReindexIsFinishedOrUndoneAtTheNextOpening) {
   const unsigned long seed = static_cast<unsigned long>(
       setting("VARNHOLT_KILL_SEED", static_cast<long>(Clock::now().time_since_epoch().count() % 1000000007)));
   std::mt19937_64 random(seed);
+  std::printf("kill loop: seed %lu\n", seed);
   testing_support::ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   ASSERT_NO_FATAL_FAILURE(make_ledger(items, random));
   std::set<long> live, marked;
-  for (long i = 1; i <= items; ++i) live.insert(i);
+  for (; next_id_ <= items; ++next_id_) live.insert(next_id_);
 
   // One pack and one reindex run to their end first: how long each takes sets the moments.
   Clock::duration whole[2];
