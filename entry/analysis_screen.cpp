@@ -70,6 +70,12 @@ bool run_one_sheet() {
     platform::message_box({"Modify entries & press ESC to finish", "Press key to continue"});
   }
   browser::read_fields(w);
+  // A date left unchecked by Esc must not reach the cash book: the sheet is read again until
+  // its date is a real day (or blank), as the date field itself insists when it is left.
+  while (!sheet_date_valid(sheet)) {
+    platform::message_box({" Illegal Date: ", sheet_date_text(sheet)});
+    browser::read_fields(w);
+  }
   ask_about_posting(w, sheet);
   const bool another = !is_no(platform::message_box({"Do you want to post more entries ?", "", "Yes or No? Enter Y or N !"}));
   browser::release_fields(w);

@@ -2,6 +2,9 @@
 #include "entry/analysis_sheet.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "dbase/numeric.h"
 
 namespace entry {
 namespace {
@@ -44,6 +47,16 @@ const SheetLine& sheet_line(const AnalysisSheet& sheet, int number) {
 
 SheetLine& sheet_line(AnalysisSheet& sheet, int number) {
   return number == kVatLineNumber ? sheet.vat_line : sheet.lines[number - 1];
+}
+
+bool sheet_date_valid(const AnalysisSheet& sheet) {
+  const std::string_view date(sheet.date, 8);
+  return date.find_first_not_of(' ') == std::string_view::npos || dbase::is_valid_date(date);
+}
+
+std::string sheet_date_text(const AnalysisSheet& sheet) {
+  const std::string_view d(sheet.date, 8);
+  return std::string(d.substr(6, 2)) + "/" + std::string(d.substr(4, 2)) + "/" + std::string(d.substr(2, 2));
 }
 
 SheetTotals add_up(const AnalysisSheet& sheet) {

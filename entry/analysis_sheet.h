@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace entry {
 
@@ -47,6 +48,12 @@ bool line_filled(const SheetLine& line);
 // Line `number` (1 to kVatLineNumber) of the sheet.
 const SheetLine& sheet_line(const AnalysisSheet& sheet, int number);
 SheetLine& sheet_line(AnalysisSheet& sheet, int number);
+
+// The sheet's date is blank or a real day. A reading ended with Esc or Ctrl+Q leaves a date
+// field without checking it, so the date can hold one that is not (31 February, month 0).
+bool sheet_date_valid(const AnalysisSheet& sheet);
+// The date as the sheet shows it, DD/MM/YY.
+std::string sheet_date_text(const AnalysisSheet& sheet);
 
 // The sums of the nine lines and the VAT line, and received minus paid.
 struct SheetTotals {

@@ -269,6 +269,34 @@ TEST_F(AnalysisSheet, EveryAnswerButNPostsAndEveryAnswerButNStartsABlankSheet) {
   expect_indexes_agree();
 }
 
+// Esc leaves the date field without its check: 31 February typed there and left with Esc is
+// refused once the second reading ends, and the sheet is read again until the date is a day.
+TEST_F(AnalysisSheet, ADateLeftUncheckedByEscIsRefusedBeforeTheQuestion) {
+  ASSERT_TRUE(term_.type("CHQ7"));
+  ASSERT_TRUE(term_.press("Enter"));
+  ASSERT_TRUE(term_.type("013102"));
+  ASSERT_TRUE(term_.press("Esc"));
+  ASSERT_TRUE(wait_box(term_, kAddUpTitle));
+  ASSERT_TRUE(keys({"Space"}));
+  ASSERT_TRUE(term_.press("Esc"));
+  ASSERT_TRUE(wait_box(term_, " Illegal Date: "));
+  EXPECT_FALSE(term_.find(kPostTitle));
+  EXPECT_TRUE(term_.find("31/02/"));
+  ASSERT_TRUE(keys({"Space"}));
+  EXPECT_EQ(term_.cursor().row, kSheetRefRow) << "the sheet is read again from its first field";
+  EXPECT_EQ(term_.cursor().col, kSheetRefCol);
+  ASSERT_TRUE(keys({"Enter", "Enter"}));
+  ASSERT_TRUE(term_.type("28022601Fee"));
+  ASSERT_TRUE(term_.press("Enter"));
+  ASSERT_TRUE(term_.type("5.00"));
+  ASSERT_TRUE(term_.press("Ctrl+W"));
+  ASSERT_TRUE(answer(term_, "Y", "N"));
+  const std::vector<CashRecord> posted = records_from(4);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].date, "20260228");
+  EXPECT_EQ(posted[0].net_received, "    5.00");
+}
+
 TEST_F(AnalysisSheetEmpty, TheVatLineAlonePostsOneRecordWithNoNetAmounts) {
   SheetInput sheet{.reference = "VATQ1", .cash_book = 1, .date = "310326", .period = 12};
   sheet.vat_line = {"", 17.5, 3.25, 850, 5};

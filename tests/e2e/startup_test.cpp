@@ -170,7 +170,7 @@ TEST_P(MissingLedgerFile, ErrorBoxAtStartUpThenTheMenuAndAgainFromTheAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MissingLedgerFile,
-    ::testing::Values(MissingFile{"CASHB1.DBF", {"0", "2", "3", "4", "5", "7"}},
+    ::testing::Values(MissingFile{"CASHB1.DBF", {"0", "2", "3", "4", "5", "6", "7"}},
                       MissingFile{"CBA4.NDX", {"0", "2", "3", "4", "5", "7"}, "X"},
                       MissingFile{"NAMES1.DBF", {"1"}}, MissingFile{"OPTION1.DBF", {"8"}}),
     [](const testing::TestParamInfo<MissingFile>& info) {
