@@ -32,6 +32,7 @@ test: build
 test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
+	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -3,10 +3,11 @@
 // typed; once the program has started again (finishing a posting the kill cut off), the cash
 // book holds whole sheets only, in the order they were typed, and every index agrees with it.
 //
-// VARNHOLT_SHEET_KILL_ROUNDS sets the number of rounds (8 unless set), for a longer attack.
+// VARNHOLT_SHEET_KILL_ROUNDS sets the number of rounds (8 unless set; make test-kill runs 200).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -121,7 +122,7 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
   std::vector<CashRecord> typed;
   std::vector<std::vector<CashRecord>> sheets;
   std::chrono::milliseconds longest{0};
-  int finished = 0;
+  long finished = 0, part_sheets = 0;
   for (int r = 0; r < rounds(); ++r) {
     SCOPED_TRACE(testing::Message() << "round " << r);
     for (int k = 0; k < kSheetsPerRound; ++k) {
@@ -145,7 +146,9 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
     term.send_signal(SIGKILL);
     ASSERT_TRUE(term.wait_exit());
     EXPECT_EQ(term.exit_status(), ExitStatus::signalled(SIGKILL));
-    ASSERT_TRUE(records_whole(read_dbf(dir.file("CASHB1.DBF")), typed));
+    const DbfImage at_kill = read_dbf(dir.file("CASHB1.DBF"));
+    ASSERT_TRUE(records_whole(at_kill, typed));
+    part_sheets += at_kill.records.size() % 5 != 0;
     bool finished_posting = false;
     ASSERT_TRUE(start_and_end(dir, &finished_posting));
     finished += finished_posting;
@@ -155,7 +158,11 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
     ASSERT_EQ(indexes_agree(dir.path(), cashbook, kCashbookIndexes), "ok");
     EXPECT_FALSE(dir.exists(kSheetJournal));
   }
-  RecordProperty("postings_finished_at_start", finished);
+  const DbfImage cashbook = read_dbf(dir.file("CASHB1.DBF"));
+  std::printf("sheet kill loop: %d rounds, %ld killed with a sheet part posted, %ld postings finished by the next "
+              "start, %zu sheets of %zu typed in the cash book whole, none in part (a round of %d sheets took %lld ms)\n",
+              rounds(), part_sheets, finished, cashbook.records.size() / 5, sheets.size(), kSheetsPerRound,
+              static_cast<long long>(longest.count()));
 }
 
 }  // namespace
