@@ -44,9 +44,7 @@ std::string lines_text(const std::vector<int>& lines) {
 void show_posting_failure(const PostingOutcome& outcome) {
   const std::string posted = "Posted:     " + lines_text(outcome.posted);
   const std::string not_posted = "Not posted: " + lines_text(outcome.not_posted);
-  std::vector<std::string_view> box{"Posting stopped: a write failed", "", posted, not_posted};
-  box.emplace_back("Press a key to continue");
-  platform::message_box(box);
+  platform::message_box({"Posting stopped: a write failed", "", posted, not_posted, "Press a key to continue"});
 }
 
 // The window is left shown with its fields released once posted (or, if not, still placed).
