@@ -28,11 +28,12 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The long kill loops (docs/reliability.md): packs and reindexes, then appends, writes and
-# deletion marks, killed at random moments.
+# deletion marks, then varnholt-setup --repair, killed at random moments.
 test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
 	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -47,7 +47,7 @@ HeaderFault decode_header(const std::vector<unsigned char>& bytes, long long fil
   if (offset != out.record_length) return HeaderFault::kNotDatabase;
   out.layout.record_length = out.record_length;
   const long long need = out.header_length + static_cast<long long>(out.record_count) * out.record_length;
-  if (need > file_size) return HeaderFault::kNotDatabase;
+  if (need > file_size) return HeaderFault::kShortFile;
   return HeaderFault::kNone;
 }
 

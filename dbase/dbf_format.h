@@ -57,7 +57,8 @@ struct Header {
 };
 
 // Reasons a header is refused (the caller turns them into error codes).
-enum class HeaderFault { kNone, kNotDatabase, kRecordTooLong };
+// kShortFile: the header counts more records than the file holds.
+enum class HeaderFault { kNone, kNotDatabase, kRecordTooLong, kShortFile };
 
 // Decodes a header read from the start of a file of file_size bytes. bytes holds at least
 // the whole header (header_length bytes) when the fault is kNone.

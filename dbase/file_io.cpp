@@ -51,23 +51,11 @@ class PosixFile final : public File {
   int sync() override { return ::fdatasync(fd_) == 0 ? 0 : -1; }
 
   int lock(std::uint64_t offset, std::uint64_t length, bool waiting) override {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-    for (;;) {
-      if (::fcntl(fd_, F_SETLK, &fl) == 0) return 0;
-      if (errno == EINTR) continue;
-      if (errno == EACCES || errno == EAGAIN) {
-        if (!waiting) return 1;
-        ::sleep(1);  // another process holds it: try again once a second
-        continue;
-      }
-      // File systems without locking grant every lock.
-      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return 0;
-      return -1;
-    }
+    return set_lock(F_WRLCK, offset, length, waiting);
+  }
+
+  int lock_shared(std::uint64_t offset, std::uint64_t length) override {
+    return set_lock(F_RDLCK, offset, length, false);
   }
 
   int unlock(std::uint64_t offset, std::uint64_t length) override {
@@ -88,6 +76,26 @@ class PosixFile final : public File {
   }
 
  private:
+  int set_lock(short type, std::uint64_t offset, std::uint64_t length, bool waiting) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    for (;;) {
+      if (::fcntl(fd_, F_SETLK, &fl) == 0) return 0;
+      if (errno == EINTR) continue;
+      if (errno == EACCES || errno == EAGAIN) {
+        if (!waiting) return 1;
+        ::sleep(1);  // another process holds it: try again once a second
+        continue;
+      }
+      // File systems without locking grant every lock.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return 0;
+      return -1;
+    }
+  }
+
   int fd_;
 };
 
@@ -102,6 +110,18 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path) override {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  std::unique_ptr<File> open_read_only(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

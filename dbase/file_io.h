@@ -38,6 +38,11 @@ class File {
   // A file system without locking grants every lock.
   virtual int lock(std::uint64_t offset, std::uint64_t length, bool waiting) = 0;
   virtual int unlock(std::uint64_t offset, std::uint64_t length) = 0;
+  // A shared lock on the same bytes, tried once, for a file opened to be read only: it keeps
+  // exclusive lockers out while it is held and is refused while one holds them. Returns 0
+  // granted, 1 held by another process, < 0 any other refusal. The default takes the
+  // exclusive lock instead.
+  virtual int lock_shared(std::uint64_t offset, std::uint64_t length) { return lock(offset, length, false); }
   // The file this is; unknown unless the file system can tell.
   virtual FileId id() { return {}; }
 };
@@ -47,6 +52,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file for reading and writing; nullptr on failure.
   virtual std::unique_ptr<File> open(const std::string& path) = 0;
+  // Opens an existing file for reading only: every write through it fails. The default opens
+  // it for reading and writing.
+  virtual std::unique_ptr<File> open_read_only(const std::string& path) { return open(path); }
   // Creates a new file (fails if it exists); nullptr on failure.
   virtual std::unique_ptr<File> create(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;

@@ -145,13 +145,13 @@ Index::~Index() {
   if (impl_) impl_->abandon_temp();
 }
 
-std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& layout) {
+std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& layout, bool read_only) {
   std::unique_ptr<Index> index(new Index());
   Impl& m = *index->impl_;
   m.path = find_file_nocase(path);
   m.file_name = last_component(path);
   m.name = base_name_upper(m.file_name);
-  m.file = file_system().open(m.path);
+  m.file = read_only ? file_system().open_read_only(m.path) : file_system().open(m.path);
   if (!m.file) return m.fail(kErrOpen), nullptr;
   const long long size = m.file->size();
   std::uint8_t head[ndx::kBlockSize];
@@ -176,6 +176,26 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
     m.capacity = std::min(m.capacity, std::max(t, ndx::kMinKeysPerBlock));
   const std::uint8_t* root;
   if ((code = m.load(m.header.root, &root)) != 0) return m.fail(code), nullptr;
+  return index;
+}
+
+std::unique_ptr<Index> Index::make_fresh(const std::string& path, std::string_view expression,
+                                         const RecordLayout& layout) {
+  std::unique_ptr<Index> index(new Index());
+  Impl& m = *index->impl_;
+  m.path = path;
+  m.file_name = last_component(path);
+  m.name = base_name_upper(m.file_name);
+  int code = 0;
+  m.expr = Expression::parse(expression, layout, &code);
+  if (!m.expr) return m.fail(code), nullptr;
+  if ((code = key_fault(*m.expr, 0, 0)) != 0) return m.fail(code), nullptr;
+  m.header = ndx::make_header(m.expr->length(), m.expr->type() != Value::kCharacter, m.expr->source());
+  m.type_char = type_of(m.expr->type());
+  m.layout = {m.header.key_length, m.header.record_size};
+  m.capacity = m.header.max_keys;
+  if (const int t = index_keys_per_block_for_tests(); t > 0)
+    m.capacity = std::min(m.capacity, std::max(t, ndx::kMinKeysPerBlock));
   return index;
 }
 
@@ -257,7 +277,7 @@ int Index::compare(std::string_view a, std::string_view b) const {
 }
 
 int Index::flush() {
-  if (impl_->file->sync() != 0) return impl_->fail(kErrWrite);
+  if (impl_->file && impl_->file->sync() != 0) return impl_->fail(kErrWrite);
   return 0;
 }
 

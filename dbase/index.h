@@ -41,7 +41,16 @@ class Index {
   //  320 key length not 1..100, keys per block or key record size impossible, root or block
   //      count out of range; 5xx the stored expression does not parse against layout;
   //  350 it evaluates to a logical; 360 its result length or type differs from the header.
-  static std::unique_ptr<Index> open(const std::string& path, const RecordLayout& layout);
+  // read_only: opened to be checked only (every write through it fails).
+  static std::unique_ptr<Index> open(const std::string& path, const RecordLayout& layout,
+                                     bool read_only = false);
+
+  // An index with expression that does not yet have a file of its own at path: whatever
+  // stands there (nothing, or a file that does not open) is replaced by its first rebuild(),
+  // written beside it and renamed over it; until then it has no entries and nothing else may
+  // be asked of it. nullptr (reported) when the expression cannot key an index.
+  static std::unique_ptr<Index> make_fresh(const std::string& path, std::string_view expression,
+                                           const RecordLayout& layout);
 
   // Writes a new, empty index file for expression (fails with 100 if path exists, or with
   // the expression's code). Returns 0 or < 0.
@@ -115,6 +124,8 @@ class Index {
   int commit_rebuild(bool keep_on_failure = false);
   // remove_file false: forgets the new file but leaves it on the disk (a pack's journal names it).
   void abandon_rebuild(bool remove_file = true);
+  // False for an index from make_fresh() until its first rebuild has put its file in place.
+  bool has_file() const;
   // The file as opened, the new file a rebuild writes beside it, and that file's size once
   // prepare_rebuild has written it.
   const std::string& path() const;

@@ -255,6 +255,7 @@ void Index::remove_left_rebuild() {
   if (!impl_->pending_file && fs.exists(rebuild_path())) fs.remove(rebuild_path());
 }
 
+bool Index::has_file() const { return impl_->file != nullptr; }
 std::string Index::rebuild_path() const { return impl_->path + ".tmp"; }
 const std::string& Index::path() const { return impl_->path; }
 std::uint64_t Index::rebuild_size() const { return impl_->pending_image.size(); }

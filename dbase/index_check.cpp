@@ -32,7 +32,7 @@ struct Index::Impl::Walk {
     seen[n] = true;
     const std::uint8_t* b;
     if (const int r = m.load(n, &b); r != 0)
-      return fault(at(n) + (r == kErrRead ? ": cannot be read" : ": more keys than a block holds"));
+      return fault(at(n) + (r == kErrRead ? ": cannot be read" : ": its key count or pointers are out of range"));
     const int count_here = m.layout.count(b);
     const auto within = [&](std::string_view k) {
       return (!lo || m.compare_keys(k, *lo) >= 0) && (!hi || m.compare_keys(k, *hi) <= 0);

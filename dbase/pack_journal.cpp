@@ -213,4 +213,14 @@ PackRecovery recover_pack(const std::string& table_path, const std::string& tabl
   return finish(j, journal, table_file_name, table_file);
 }
 
+PackCutShort inspect_pack(const std::string& table_path) {
+  const std::string journal = table_path + ".jnl";
+  FileSystem& fs = file_system();
+  if (!fs.exists(journal)) return PackCutShort::kNone;
+  std::unique_ptr<File> f = fs.open_read_only(journal);
+  std::string text;
+  if (!f || read_all(*f, &text) != 0) return PackCutShort::kUnreadable;
+  return parse(directory_of(table_path), text).committed ? PackCutShort::kCommitted : PackCutShort::kNotCommitted;
+}
+
 }  // namespace dbase

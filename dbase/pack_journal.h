@@ -91,4 +91,10 @@ enum class PackRecovery {
 PackRecovery recover_pack(const std::string& table_path, const std::string& table_file_name,
                           std::unique_ptr<File>* table_file);
 
+// What recover_pack would find beside table_path, read without changing anything: no journal,
+// a pack cut short before its commit (it would be undone), one cut short after it (it would
+// be finished), or a journal that cannot be read.
+enum class PackCutShort { kNone, kNotCommitted, kCommitted, kUnreadable };
+PackCutShort inspect_pack(const std::string& table_path);
+
 }  // namespace dbase

@@ -38,9 +38,7 @@ std::string upper(std::string s) {
 
 std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
   std::unique_ptr<Table> t(new Table);
-  t->path_ = path;
-  t->file_name_ = upper(base_name(path));
-  t->name_ = t->file_name_.substr(0, t->file_name_.rfind('.'));
+  t->set_path(path);
   t->file_ = file_system().open(path);
   if (!t->file_) {
     report_error(kErrOpen, {t->file_name_});
@@ -58,10 +56,52 @@ std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
   return t;
 }
 
+std::unique_ptr<Table> Table::open_to_check(const std::string& path, CheckState* state) {
+  *state = CheckState{};
+  std::unique_ptr<Table> t(new Table);
+  t->set_path(path);
+  t->checking_ = true;
+  // The lock is taken on the file the name stands for, as open() takes it.
+  for (;;) {
+    t->file_ = file_system().open_read_only(path);
+    if (!t->file_) {
+      report_error(kErrOpen, {t->file_name_});
+      return nullptr;
+    }
+    const int r = t->file_->lock_shared(kLockBase, 1);
+    if (r == 1) {
+      state->held = true;
+      return nullptr;
+    }
+    if (r < 0) {
+      report_error(kErrLock, {"errno", std::to_string(errno)});
+      return nullptr;
+    }
+    if (names_same_file(*t->file_, path)) break;
+  }
+  state->pack = inspect_pack(path);
+  if (t->read_header(true) != 0) {
+    state->fault = t->header_fault_;
+    return nullptr;
+  }
+  state->change_cut_short = t->mending_;
+  state->stored = t->stored_records();
+  t->buffer_.assign(t->layout_.record_length, ' ');
+  t->original_ = t->buffer_;
+  return t;
+}
+
+void Table::set_path(const std::string& path) {
+  path_ = path;
+  file_name_ = upper(base_name(path));
+  name_ = file_name_.substr(0, file_name_.rfind('.'));
+}
+
 int Table::read_header(bool first) {
   const long long size = file_->size();
   unsigned char head[dbf::kHeaderSize];
   if (size < dbf::kHeaderSize || file_->read_at(0, head, sizeof head) != dbf::kHeaderSize) {
+    header_fault_ = "the file is shorter than a table's header (" + std::to_string(size < 0 ? 0 : size) + " bytes)";
     report_error(kErrData, {file_name_});
     return -1;
   }
@@ -74,11 +114,26 @@ int Table::read_header(bool first) {
   dbf::Header header;
   switch (dbf::decode_header(bytes, size, header)) {
     case dbf::HeaderFault::kNone: break;
-    case dbf::HeaderFault::kRecordTooLong: report_error(kErrRecordLength, {file_name_}); return -1;
-    case dbf::HeaderFault::kNotDatabase: report_error(kErrData, {file_name_}); return -1;
+    case dbf::HeaderFault::kRecordTooLong:
+      header_fault_ = "its records would be longer than " + std::to_string(dbf::kMaxRecordLength) + " bytes";
+      report_error(kErrRecordLength, {file_name_});
+      return -1;
+    case dbf::HeaderFault::kNotDatabase:
+      header_fault_ = "its header does not describe a table";
+      report_error(kErrData, {file_name_});
+      return -1;
+    case dbf::HeaderFault::kShortFile: {
+      const long long room = (size - header.header_length) / header.record_length;
+      header_fault_ = "its header counts " + std::to_string(header.record_count) + " records of " +
+                      std::to_string(header.record_length) + " bytes, but the file holds only " +
+                      std::to_string(room < 0 ? 0 : room);
+      report_error(kErrData, {file_name_});
+      return -1;
+    }
   }
   // Field handles and open indexes hold field positions: the fields must stay as they were.
   if (!first && !same_fields(header.layout, layout_)) {
+    header_fault_ = "its fields have changed";
     report_error(kErrData, {file_name_});
     return -1;
   }
@@ -122,6 +177,11 @@ Table::~Table() { close(); }
 
 int Table::close() {
   if (!file_) return 0;
+  if (checking_) {  // nothing was written; letting go of the file releases its lock
+    indexes_.clear();
+    file_.reset();
+    return 0;
+  }
   int r = flush();
   for (auto& index : indexes_) index->flush();
   if (mending_ && locked_) {  // every index opened on the table has been mended

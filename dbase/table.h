@@ -20,6 +20,7 @@
 
 #include "dbase/file_io.h"
 #include "dbase/index.h"
+#include "dbase/pack_journal.h"
 #include "dbase/record_layout.h"
 
 namespace dbase {
@@ -50,6 +51,21 @@ class Table {
   // stands for by then. Reports 120, 200, 260, 400 and returns nullptr on failure (nullptr
   // without a report when the wait was given up).
   static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
+  // What open_to_check found of a table's state.
+  struct CheckState {
+    bool held = false;     // another process holds the table: nothing was read
+    std::string fault;     // why the header was refused, in figures where it can say
+    PackCutShort pack = PackCutShort::kNone;  // the journal of a pack cut short is beside it
+    bool change_cut_short = false;            // the change flag is set (see write_change_flag)
+    long stored = 0;       // the whole records the file holds after its header
+  };
+  // Opens path to be checked, changing nothing: for reading only, under a shared lock tried
+  // once, without finishing or undoing a pack cut short, removing a leftover or rebuilding an
+  // index; what it finds of those is in *state. When another process holds the table it
+  // returns nullptr with state->held and reports nothing; other failures are reported as by
+  // open(). Indexes attached to it must be opened read only (Index::open), and every check
+  // reads only: nothing may write through it.
+  static std::unique_ptr<Table> open_to_check(const std::string& path, CheckState* state);
   // Creates a new empty table (fails, reported 100, if path exists). 0 or < 0.
   static int create(const std::string& path, const std::vector<FieldSpec>& fields);
   ~Table();
@@ -66,6 +82,10 @@ class Table {
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }
+
+  // The change flag was found set when the table was opened (a copy died during a change):
+  // every index attached to it under the lock is rebuilt from the records as it is attached.
+  bool mending() const { return mending_; }
 
   // Indexes, in the order they were opened.
   int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
@@ -128,14 +148,27 @@ class Table {
   int pack();
   // Rebuilds every open index from the records.
   int reindex();
+  // Rebuilds indexes()[position] alone from the records. 0 or < 0 (reported).
+  int rebuild_index(std::size_t position);
+  // Makes the index at path again from the records with expression, replacing whatever
+  // stands there (nothing, or a file that does not open or fails its check): the new file is
+  // written beside it and renamed over it, so that a failure or a crash leaves the old file
+  // or the new one whole. It is then attached as the last of indexes(). Returns its position,
+  // or < 0 (reported) with nothing attached and the file at path as it was; when only making
+  // the rename durable fails (reported), the new index is in place and attached.
+  int make_index(const std::string& path, std::string_view expression);
   // Consistency check of every open index against the records: counts, order, and that each
   // record's key is where the index has it. Returns 0, or -1 with *why.
   int check_indexes(std::string* why);
+  // The same check of indexes()[position] alone: 0, or -1 with *why (without the index's
+  // name). Reads only.
+  int check_index(std::size_t position, std::string* why);
 
   int close();
 
  private:
   Table() = default;
+  void set_path(const std::string& path);  // path_, file_name_ and name_
   // Locks the file the name stands for once the lock is held (see table.cpp). 0 or -1.
   int acquire_file_lock();
   // Reads the header and record count; after the first time the fields must not differ.
@@ -182,6 +215,8 @@ class Table {
   long recno_ = 0;         // the position
   long buffer_recno_ = 0;  // the record the buffer holds; 0 after blanking
   bool eof_ = true, bof_ = false, changed_ = false, locked_ = false;
+  bool checking_ = false;    // opened by open_to_check: nothing is ever written
+  std::string header_fault_;  // why read_header last refused the header
   // Header bytes 0..14 as they are in the file; byte 14 is the change flag.
   unsigned char head_[15] = {};
   // The change flag was found set: a copy died during a change, and every index opened on

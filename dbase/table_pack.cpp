@@ -47,13 +47,30 @@ int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
 // One index at a time: the keys of one index are all the memory a rebuild holds, and an index
 // too large to sort (1000) keeps its old file while the others are rebuilt.
 int Table::rebuild_indexes(std::size_t from) {
-  ScopedActivity doing(kReindexingActivity);
   int result = 0;
-  for (std::size_t x = from; x < indexes_.size(); ++x) {
-    std::vector<Index::Entry> keys;
-    if (collect_keys(x, keys) != 0 || indexes_[x]->rebuild(std::move(keys)) != 0) result = -1;
-  }
+  for (std::size_t x = from; x < indexes_.size(); ++x)
+    if (rebuild_index(x) != 0) result = -1;
   return result;
+}
+
+int Table::rebuild_index(std::size_t x) {
+  if (x >= indexes_.size()) return -1;
+  ScopedActivity doing(kReindexingActivity);
+  std::vector<Index::Entry> keys;
+  return collect_keys(x, keys) == 0 && indexes_[x]->rebuild(std::move(keys)) == 0 ? 0 : -1;
+}
+
+int Table::make_index(const std::string& path, std::string_view expression) {
+  std::unique_ptr<Index> fresh = Index::make_fresh(path, expression, layout_);
+  if (!fresh) return -1;
+  indexes_.push_back(std::move(fresh));
+  const std::size_t x = indexes_.size() - 1;
+  // Renamed into place, the new index stays even when making the rename durable failed.
+  if (rebuild_index(x) != 0 && !indexes_[x]->has_file()) {
+    indexes_.pop_back();
+    return -1;
+  }
+  return static_cast<int>(x);
 }
 
 int Table::reindex() {
@@ -162,37 +179,55 @@ int Table::pack() {
 int Table::check_indexes(std::string* why) {
   if (write_changed() != 0) return -1;
   for (std::size_t x = 0; x < indexes_.size(); ++x) {
-    Index& index = *indexes_[x];
-    std::vector<Index::Entry> expected;
-    if (collect_keys(x, expected) != 0) {
-      *why = "cannot read the records";
+    if (check_index(x, why) != 0) {
+      *why = indexes_[x]->file_name() + ": " + *why;
       return -1;
     }
-    std::string fault;
-    const long n = index.check(&fault);
-    if (n < 0) {
-      *why = index.file_name() + ": " + fault;
+  }
+  return 0;
+}
+
+int Table::check_index(std::size_t x, std::string* why) {
+  if (x >= indexes_.size()) return -1;
+  Index& index = *indexes_[x];
+  std::vector<Index::Entry> expected;
+  if (collect_keys(x, expected) != 0) {
+    *why = "cannot read the records";
+    return -1;
+  }
+  std::string fault;
+  const long n = index.check(&fault);
+  if (n < 0) {
+    *why = fault;
+    return -1;
+  }
+  if (n != count_) {
+    *why = std::to_string(n) + " entries for " + std::to_string(count_) + " records";
+    return -1;
+  }
+  std::vector<Index::Entry> stored;
+  if (index.entries(stored) != 0) {
+    *why = "cannot read the entries";
+    return -1;
+  }
+  // Each record once, with its own key: in key order too then, since the walk found the
+  // entries in order.
+  std::vector<const std::string*> key_of(static_cast<std::size_t>(count_) + 1, nullptr);
+  for (const Index::Entry& e : stored) {
+    if (e.recno < 1 || e.recno > static_cast<std::uint32_t>(count_)) {
+      *why = "an entry names record " + std::to_string(e.recno) + ", which the table does not have";
       return -1;
     }
-    if (n != count_) {
-      *why = index.file_name() + ": " + std::to_string(n) + " entries for " + std::to_string(count_) + " records";
+    if (key_of[e.recno]) {
+      *why = "record " + std::to_string(e.recno) + " has two entries";
       return -1;
     }
-    std::vector<Index::Entry> stored;
-    if (index.entries(stored) != 0) {
-      *why = index.file_name() + ": cannot read the entries";
+    key_of[e.recno] = &e.key;
+  }
+  for (const Index::Entry& e : expected) {
+    if (*key_of[e.recno] != e.key) {
+      *why = "the entry of record " + std::to_string(e.recno) + " does not hold its key";
       return -1;
-    }
-    std::stable_sort(expected.begin(), expected.end(), [&](const Index::Entry& a, const Index::Entry& b) {
-      const int c = index.compare(a.key, b.key);
-      return c != 0 ? c < 0 : a.recno < b.recno;
-    });
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      if (stored[i].recno != expected[i].recno || stored[i].key != expected[i].key) {
-        *why = index.file_name() + ": entry " + std::to_string(i + 1) + " is record " +
-               std::to_string(stored[i].recno) + ", expected record " + std::to_string(expected[i].recno);
-        return -1;
-      }
     }
   }
   return 0;

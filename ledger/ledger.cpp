@@ -1,5 +1,7 @@
 #include "ledger/ledger.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace ledger {
@@ -26,6 +28,7 @@ struct FieldDef {
 struct IndexDef {
   const char* name;
   const char* expression;
+  char key_type;  // what its order needs: 'C', 'N', or 0 for either
   int* number;
 };
 
@@ -52,7 +55,7 @@ const std::vector<TableDef>& tables() {
         {"VAT8", 'N', 5, 2, &VAT8},       {"VAT9", 'N', 5, 2, &VAT9}},
        {&OPTION, &FROM_ACC, &TO_ACC, &FROM_PER, &TO_PER, &PAGE, &PAUSE, &REPTYPE, &YOURN, &VAT1,
         &VAT2, &VAT3, &VAT4, &VAT5, &VAT6, &VAT7, &VAT8, &VAT9},
-       {{"OPT1", "OPTION", &OPT1}}},
+       {{"OPT1", "OPTION", 'N', &OPT1}}},
       {"CASHB1", true, &CASHB1,
        {{"CASHREF2", 'C', 6, 0, &CASHREF2}, {"CB_NO", 'N', 2, 0, &CB_NO},
         {"DATE", 'D', 8, 0, &DATE},         {"PERIOD", 'N', 2, 0, &PERIOD},
@@ -62,13 +65,13 @@ const std::vector<TableDef>& tables() {
         {"NL_NO", 'N', 3, 0, &NL_NO},       {"BANK_REC", 'N', 2, 0, &BANK_REC}},
        {&CASHREF2, &CB_NO, &DATE, &PERIOD, &DETAILS, &VAT_CODE, &NETRECD, &VATRECD, &NETPAID,
         &VATPAID, &NL_NO, &BANK_REC},
-       {{"CBA3", "CB_NO", &CBA3}, {"CBA4", "NL_NO", &CBA4}, {"CBA5", "VAT_CODE", &CBA5},
-        {"CBA2", "CASHREF2", &CBA2}}},
+       {{"CBA3", "CB_NO", 'N', &CBA3}, {"CBA4", "NL_NO", 'N', &CBA4}, {"CBA5", "VAT_CODE", 0, &CBA5},
+        {"CBA2", "CASHREF2", 'C', &CBA2}}},
       {"NAMES1", false, &NAMES1,
        {{"ALLNAMES", 'C', 15, 0, &ALLNAMES}, {"CASHB_NO", 'N', 2, 0, &CASHB_NO},
         {"NOMINAL_NO", 'N', 3, 0, &NOMINAL_NO}},
        {&ALLNAMES, &CASHB_NO, &NOMINAL_NO},
-       {{"NAM1", "ALLNAMES", &NAM1}, {"NAM2", "CASHB_NO", &NAM2}, {"NAM3", "NOMINAL_NO", &NAM3}}},
+       {{"NAM1", "ALLNAMES", 'C', &NAM1}, {"NAM2", "CASHB_NO", 'N', &NAM2}, {"NAM3", "NOMINAL_NO", 'N', &NAM3}}},
   };
   return defs;
 }
@@ -92,6 +95,23 @@ int open_table_set(const TableDef& def, bool lock) {
 }  // namespace
 
 const char* const* ledger_file_names() { return kFileNames; }
+
+const std::vector<IndexRequirement>& index_requirements() {
+  static const std::vector<IndexRequirement> list = [] {
+    std::vector<IndexRequirement> out;
+    for (std::size_t t = 0; t < tables().size(); ++t) {
+      const std::size_t first = out.size();
+      for (const IndexDef& index : tables()[t].indexes)
+        out.push_back({index.name, static_cast<TableId>(t), index.expression, index.key_type});
+      std::sort(out.begin() + first, out.end(),
+                [](const IndexRequirement& a, const IndexRequirement& b) { return std::strcmp(a.name, b.name) < 0; });
+    }
+    return out;
+  }();
+  return list;
+}
+
+const char* table_name(TableId id) { return tables()[static_cast<int>(id)].name; }
 
 void open_ledger() {
   for (const TableDef& def : tables()) open_table_set(def, def.lock_at_first_open);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dbase/dbase.h"
 
@@ -54,6 +55,19 @@ void close_ledger();
 // The eleven file names of a ledger, tables first: "OPTION1.DBF" ... "NAM3.NDX".
 const char* const* ledger_file_names();
 constexpr int kLedgerFiles = 11;
+
+// What the ledger requires of one of its eight indexes: its table, the key expression a new
+// one is given, and the key type its order needs ('C' character, 'N' numeric, 0 any).
+struct IndexRequirement {
+  const char* name;        // "CBA3"
+  TableId table;
+  const char* expression;  // "CB_NO": also the field whose order it must give
+  char key_type;
+};
+// The eight, in file-name order within each table, tables in the start-up order.
+const std::vector<IndexRequirement>& index_requirements();
+// The table's name without extension: "OPTION1", "CASHB1", "NAMES1".
+const char* table_name(TableId table);
 
 // Creates the three empty tables and the eight empty indexes in dir.
 // Creates nothing when any of the eleven files exists: *existing is then its name and the

@@ -1,4 +1,5 @@
 // varnholt-setup [--demo] [--items N] DIR
+// varnholt-setup --check DIR | --repair DIR       (tools/ledger_check.h)
 //
 // Makes a new ledger in DIR: the three empty tables and eight indexes and the options record,
 // optionally with a demo year or N generated items, and says what it made. It never
@@ -20,6 +21,7 @@
 
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "tools/ledger_check.h"
 #include "tools/setup.h"
 
 namespace {
@@ -37,9 +39,12 @@ struct Options {
 void usage() {
   std::fprintf(stderr,
                "usage: varnholt-setup [--demo] [--items N] DIR\n"
+               "       varnholt-setup --check DIR | --repair DIR\n"
                "  makes a new ledger (tables, indexes and the options record) in DIR\n"
                "  --demo     adds a demo year of a small business\n"
-               "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n");
+               "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n"
+               "  --check    checks every table and index of the ledger in DIR, changing nothing\n"
+               "  --repair   makes again every index of the ledger in DIR that is missing or damaged\n");
 }
 
 // A whole number of decimal digits from 0 to kMostItems, or -1.
@@ -126,6 +131,13 @@ std::string what_was_made(const Options& o, long demo_items) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--repair") == 0)) {
+    if (argc != 3 || argv[2][0] == '\0') {
+      std::fprintf(stderr, "varnholt-setup: %s takes the folder of one ledger\n", argv[1]);
+      return usage(), 2;
+    }
+    return std::strcmp(argv[1], "--check") == 0 ? setup::check_ledger(argv[2]) : setup::repair_ledger(argv[2]);
+  }
   Options o;
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) return usage(), 0;
   if (const std::string problem = read_arguments(argc, argv, &o); !problem.empty()) {

@@ -88,6 +88,10 @@ class FaultyFileSystem final : public dbase::FileSystem {
     if (should_fail(kOpen, path)) return nullptr;
     return wrap(base().open(path), path);
   }
+  std::unique_ptr<dbase::File> open_read_only(const std::string& path) override {
+    if (should_fail(kOpen, path)) return nullptr;
+    return wrap(base().open_read_only(path), path);
+  }
   std::unique_ptr<dbase::File> create(const std::string& path) override {
     if (should_fail(kCreate, path)) return nullptr;
     return wrap(base().create(path), path);
@@ -133,6 +137,9 @@ class FaultyFileSystem final : public dbase::FileSystem {
     }
     int unlock(std::uint64_t offset, std::uint64_t length) override {
       return fail(kLock) ? -1 : inner_->unlock(offset, length);
+    }
+    int lock_shared(std::uint64_t offset, std::uint64_t length) override {
+      return fail(kLock) ? -1 : inner_->lock_shared(offset, length);
     }
     dbase::FileId id() override { return inner_->id(); }
 
