@@ -54,6 +54,7 @@ Verdict table_verdict(Table* table, const Table::CheckState& state, const std::s
   }
   if (state.pack != dbase::PackCutShort::kNone) return {file, kCutShort, pack_text(state.pack, file)};
   *usable = true;
+  if (file_exists(path + ".sheet")) return {file, kCutShort, kSheetCutShort};
   const long count = table->record_count();
   if (state.stored > count + 1)
     return {file, kDamaged, "the file holds " + std::to_string(state.stored) + " records, but its header counts " +

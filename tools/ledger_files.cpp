@@ -61,7 +61,8 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
   }
   std::string text;
   const auto add = [&](const std::string& clause) { text += (text.empty() ? "" : "; ") + clause; };
-  if (cut_short) add("opening the ledger (varnholt, or varnholt-setup --repair " + dir + ") deals with a pack cut short");
+  if (cut_short)
+    add("starting varnholt on the ledger finishes what was cut short (a pack also varnholt-setup --repair " + dir + ")");
   if (index) add("varnholt-setup --repair " + dir + " makes the indexes again from their tables");
   if (unwritten) add("what could not be made stays as it was: run varnholt-setup --repair " + dir + " again once the cause is mended");
   if (table) add("a table that is missing or damaged must come back from a backup (one that is read-only must be made writable)");

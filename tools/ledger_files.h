@@ -26,6 +26,10 @@ int count_faults(const std::vector<Verdict>& verdicts);
 // What the user can do about the faults found, in one clause.
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir);
 
+// What the journal of an analysis sheet left beside CASHB1 (CASHB1.DBF.sheet) means.
+inline constexpr const char* kSheetCutShort =
+    "the posting of an analysis sheet was cut short; the next start of varnholt finishes it";
+
 // The path of a ledger file in dir, found without regard to case.
 std::string ledger_path(const std::string& dir, const std::string& file);
 bool file_exists(const std::string& path);

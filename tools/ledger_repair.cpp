@@ -57,12 +57,14 @@ Verdict unopened_table(const Opened& o) {
   return {o.file, kDamaged, state.fault.empty() ? why_not : state.fault};
 }
 
-Verdict table_verdict(Table& table, const std::string& file) {
+Verdict table_verdict(Table& table, const Opened& o) {
   const long count = table.record_count(), stored = table.stored_records();
   if (stored > count + 1)
-    return {file, kDamaged, "the file holds " + std::to_string(stored) + " records, but its header counts " +
-                                std::to_string(count) + "; varnholt-setup does not change a table"};
-  return {file, kOk, count_of(count, "record", "records") + ", not changed"};
+    return {o.file, kDamaged, "the file holds " + std::to_string(stored) + " records, but its header counts " +
+                                  std::to_string(count) + "; varnholt-setup does not change a table"};
+  std::string text = count_of(count, "record", "records") + ", not changed";
+  if (file_exists(o.path + ".sheet")) text += std::string("; ") + kSheetCutShort;
+  return {o.file, kOk, text};
 }
 
 Verdict made_again(Table& table, const std::string& file, int position, const std::string& was) {
@@ -101,7 +103,7 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
 // A damaged table's indexes are left as they are: made from what may be a part of its
 // records, they would hide the fault.
 void repair_table(ledger::TableId id, Opened& o, const std::string& dir, std::vector<Verdict>* out) {
-  out->push_back(o.table ? table_verdict(*o.table, o.file) : unopened_table(o));
+  out->push_back(o.table ? table_verdict(*o.table, o) : unopened_table(o));
   const bool usable = out->back().kind == kOk;
   for (const ledger::IndexRequirement& need : ledger::index_requirements()) {
     if (need.table != id) continue;

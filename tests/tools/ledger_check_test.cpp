@@ -190,7 +190,7 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
   // Nothing but the ledger's files is left behind.
   for (const auto& entry : fs::directory_iterator("books")) {
     const std::string name = entry.path().filename();
-    EXPECT_NE(name.find(".tmp"), name.size() - 4) << name;
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   }
 }
 
@@ -269,6 +269,9 @@ const Damage kDamages[] = {
       {"CBA4.NDX", "not checked: a pack of CASHB1.DBF was cut short"},
       {"CBA5.NDX", "not checked: a pack of CASHB1.DBF was cut short"}},
      1, 0, true},
+    {"SheetPostingCutShort", [] { write_file("CASHB1.DBF.sheet", "VARNHOLT POSTING JOURNAL 1\n"); },
+     {{"CASHB1.DBF", "cut short: the posting of an analysis sheet was cut short; the next start of varnholt finishes it"}},
+     1, 0, false},
     {"ChangeCutShortIndexesSound", [] { overwrite("CASHB1.DBF", 14, "\x01"); },
      {{"CASHB1.DBF", "ok: {items} records; a change was cut short, and the next opening rebuilds its indexes"}}, 0, 0,
      true},
