@@ -340,7 +340,7 @@ int Table::restore_head(const unsigned char* saved) {
 }
 
 int Table::write_change_flag(bool changing) {
-  const unsigned char flag = changing || mending_ ? 1 : 0;
+  const unsigned char flag = changing || mending_ || unsure_ ? 1 : 0;
   if (head_[dbf::kChangeFlag] == flag) return 0;
   if (file_->write_at(dbf::kChangeFlag, &flag, 1) != 0) return report_write_failure();
   head_[dbf::kChangeFlag] = flag;

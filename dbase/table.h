@@ -182,6 +182,7 @@ class Table {
   // being mended), so that a copy that finds it set after a crash mends the indexes as it
   // opens them. Writes only when the flag changes.
   int write_change_flag(bool changing);
+  void keep_change_flag();
   // Writes header bytes 1..14 as they were before a change (saved), on the way back from it.
   int restore_head(const unsigned char* saved);
   // A record changed from before to after in the file and in every index whose key changed,
@@ -223,6 +224,9 @@ class Table {
   // the table is rebuilt from the records before it is used. The flag stays set in the file
   // until the table is closed.
   bool mending_ = false;
+  // A failed change could not be taken back whole (keep_change_flag): the flag stays set
+  // until a later opening has rebuilt the indexes.
+  bool unsure_ = false;
   // The file's length as our last append left it (-1: not known; ask the file).
   long long end_size_ = -1;
   std::vector<char> buffer_, original_;

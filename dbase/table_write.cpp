@@ -21,11 +21,14 @@ void begin_changes(const std::vector<std::unique_ptr<Index>>& indexes) {
   for (const auto& index : indexes) index->begin_change();
 }
 
-void end_changes(const std::vector<std::unique_ptr<Index>>& indexes, bool keep) {
+// Ends the change of every index, keeping or undoing it; false when an undo failed.
+bool end_changes(const std::vector<std::unique_ptr<Index>>& indexes, bool keep) {
+  bool undone = true;
   for (const auto& index : indexes) {
     if (keep) index->keep_change();
-    else index->undo_change();
+    else if (index->undo_change() != 0) undone = false;
   }
+  return undone;
 }
 
 }  // namespace
@@ -48,10 +51,11 @@ int Table::store_record(long recno, const char* before, const char* after) {
   for (std::size_t x = 0; done && x < indexes_.size(); ++x)
     if (old_keys[x] != new_keys[x])
       done = indexes_[x]->remove(old_keys[x], r) == 0 && indexes_[x]->insert(new_keys[x], r) == 0;
-  end_changes(indexes_, done);
+  bool undone = end_changes(indexes_, done);
   if (done) return 0;
-  write_raw(recno, before);  // a failed write may have written part of the record
-  if (keys_change) restore_head(head);
+  undone = write_raw(recno, before) == 0 && undone;  // a failed write may have written part of it
+  if (!undone) keep_change_flag();
+  else if (keys_change) restore_head(head);
   return -1;
 }
 
@@ -125,13 +129,20 @@ int Table::append() {
     count_ = recno;
     if (!(done = write_count() == 0)) count_ = recno - 1;
   }
-  end_changes(indexes_, done);
+  bool undone = end_changes(indexes_, done);
   if (!done) {
     // Back to the file as it was: its old length, the bytes the record replaced, the header.
-    if (file_->truncate(static_cast<std::uint64_t>(size)) != 0) report_write_failure();
-    if (!replaced.empty() && file_->write_at(offset, replaced.data(), replaced.size()) != 0) report_write_failure();
+    if (file_->truncate(static_cast<std::uint64_t>(size)) != 0) {
+      report_write_failure();
+      undone = false;
+    }
+    if (!replaced.empty() && file_->write_at(offset, replaced.data(), replaced.size()) != 0) {
+      report_write_failure();
+      undone = false;
+    }
     drop_pages(offset, bytes.size());
-    restore_head(head);
+    if (restore_head(head) != 0) undone = false;
+    if (!undone) keep_change_flag();
     return -1;
   }
   end_size_ = std::max<long long>(size, static_cast<long long>(offset + bytes.size()));
@@ -176,6 +187,14 @@ int Table::set_deleted(bool marked) {
   buffer_[0] = marked ? '*' : ' ';
   changed_ = true;
   return write_changed();
+}
+
+// A change that failed could not be taken back whole: the indexes may no longer agree with
+// the records, so the change flag stays set, in this run and in the file, and the next opening
+// rebuilds them.
+void Table::keep_change_flag() {
+  unsure_ = true;
+  (void)write_change_flag(true);
 }
 
 // The change flag is cleared only once the changes it covers are on the disk.

@@ -204,6 +204,38 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
   }
 }
 
+// Each change with every file call failing from the nth on, so that taking the change back
+// fails too, and then a disk that works again (space freed) before the table is flushed and
+// closed: the flush must not clear the change flag over indexes that may be out of step, so
+// the next opening mends them and finds them agreeing with the table.
+TEST_F(TableFaultTest, AChangeThatCouldNotBeTakenBackIsMendedAtTheNextOpening) {
+  const testing_support::Snapshot before = testing_support::snapshot();
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 200) << "the change never went through";
+      SCOPED_TRACE("failing from call " + std::to_string(n));
+      FaultyFileSystem fs;
+      long injected;
+      {
+        ScopedFileSystem use(fs);
+        reopen();
+        fs.fail_from(FaultyFileSystem::kMutations, n);
+        (void)change.make({ref, book, date, amount});
+        injected = fs.faults_injected();
+        fs.disarm();
+        dbase::close_all();  // flushes through a working disk
+      }
+      reported.clear();
+      reopen();
+      EXPECT_EQ(check(), "ok");
+      dbase::close_all();
+      testing_support::restore(before);
+      if (injected == 0) break;
+    }
+  }
+}
+
 TEST_F(TableFaultTest, OpeningWaitsWhileAnotherProcessHoldsTheTable) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
