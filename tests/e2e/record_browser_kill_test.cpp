@@ -4,14 +4,15 @@
 // screen shows the result, the whole of it is on disk, every index included.
 //
 // Killed in the middle, an index may hold the record under its old key, under its new one, or
-// (the table library moves a key by removing the old entry, then inserting the new one, with
-// no journal) not at all; the other entries of every index are always right. Reindex mends
-// the record's entry.
+// (the table library moves a key by removing the old entry, then inserting the new one) not at
+// all; the other entries of every index are always right, and the table's change flag is then
+// set, so that the next opening rebuilds the indexes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,14 @@ struct Attempt {
 };
 
 void PrintTo(const Attempt& a, std::ostream* out) { *out << a.name; }
+
+// Byte 14 of a table's header: set while a change of a record and its index entries is under
+// way, so that a copy opening the table after a crash rebuilds its indexes.
+bool change_flag_set(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[15] = {};
+  return in.read(head, sizeof head) && head[14] != 0;
+}
 
 class KilledWhileWriting : public ::testing::TestWithParam<Attempt> {};
 
@@ -96,6 +105,7 @@ TEST_P(KilledWhileWriting, LeavesTheOldOrTheNewRecordAndIndexesThatAgree) {
       EXPECT_NE(delay, kDelays[std::size(kDelays) - 1]) << "the screen showed the result: " << agree;
       if (indexes_agree(dir.path(), old, {index}) == "ok") continue;
       EXPECT_EQ(indexes_agree(dir.path(), after, {index}, target), "ok") << "with the table: " << agree;
+      EXPECT_TRUE(change_flag_set(dir.file("NAMES1.DBF"))) << "an index out of step that nothing will mend: " << agree;
     }
   }
   // The last kill comes long after the write.
