@@ -1,9 +1,10 @@
-# The whole interface: make run, make test, make test-kill, make bench, make fuzz.
+# The whole interface: make run, make test, make test-kill, make test-sanitize, make bench,
+# make fuzz.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-kill bench fuzz clean
+.PHONY: all deps configure build run test test-kill test-sanitize bench fuzz clean
 
 all: build
 
@@ -35,6 +36,18 @@ test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
+# Any report fails: the tests' own processes abort, and the screen tests read the reports of
+# the programs they run from the log files named by log_path (tests/e2e/README.md).
+SANITIZE_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:verify_asan_link_order=0 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
+                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+                VARNHOLT_E2E_TIMEOUT_SCALE=4
+test-sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1800
+
 bench: build
 	@scripts/run-bench $(BUILD)
 
@@ -45,4 +58,4 @@ fuzz:
 	@scripts/run-fuzz build-fuzz
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-asan

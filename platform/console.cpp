@@ -20,7 +20,9 @@ namespace {
 
 using detail::curses_state;
 
-constexpr int kSequenceWaitMs = 25;  // as curses' Esc delay: the rest of a key comes at once
+// How long the rest of a key may take to come after its first byte: curses' Esc delay.
+int sequence_wait_ms() { return curses_state().active ? get_escdelay() : 25; }
+
 constexpr std::size_t kLongestSequence = 16;
 
 bool g_open = false;
@@ -108,7 +110,7 @@ int leave_from_console() {
 int after_escape() {
   std::string seq;
   while (seq.size() < kLongestSequence) {
-    const int c = read_byte(kSequenceWaitMs);
+    const int c = read_byte(sequence_wait_ms());
     if (c < 0) break;
     seq.push_back(static_cast<char>(c));
     if (seq.size() == 1 && seq[0] != '[' && seq[0] != 'O') return alt_key_of(seq[0]) ? alt_key_of(seq[0]) : kKeyEsc;
@@ -124,7 +126,7 @@ int utf8_character(int lead) {
   const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
   char32_t c = static_cast<char32_t>(lead & (0x3F >> more));
   for (int i = 0; i < more; ++i) {
-    const int next = read_byte(kSequenceWaitMs);
+    const int next = read_byte(sequence_wait_ms());
     if (next < 0 || (next & 0xC0) != 0x80) return 0;
     c = c << 6 | static_cast<char32_t>(next & 0x3F);
   }

@@ -72,6 +72,7 @@ class ReindexMemory : public ::testing::Test {
 
 // A real limit: the long keys of BIG do not fit in the room, the numbers of SMALL do.
 TEST_F(ReindexMemory, AnIndexTooLargeToSortFailsAloneAndTheNextIsRebuilt) {
+  if (varnholt_test::kAllocatorEndsTheProcess) GTEST_SKIP() << "the sanitizer's allocator ends the process";
   ASSERT_NO_FATAL_FAILURE(make_ledger(100, 400000));
   const std::string big_before = file_bytes("BIG.NDX");
   const ChildEnd end = run_in_child(44LL << 20, [&](std::string& log) {

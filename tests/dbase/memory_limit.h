@@ -16,6 +16,15 @@
 
 namespace varnholt_test {
 
+// Built with AddressSanitizer (make test-sanitize), the allocator reports an allocation it
+// cannot make and ends the process itself, instead of throwing std::bad_alloc: code that must
+// meet a real shortage of memory cannot be tried that way.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAllocatorEndsTheProcess = true;
+#else
+inline constexpr bool kAllocatorEndsTheProcess = false;
+#endif
+
 struct ChildEnd {
   int status = -1;     // the exit status, or -1 when a signal ended the child
   int signal = 0;      // the signal that ended it, or 0

@@ -72,6 +72,8 @@ class PackMemory : public TableTest, public ::testing::WithParamInterface<Memory
 
 TEST_P(PackMemory, PacksInLittleMemoryOrSaysSoAndChangesNothing) {
   const MemoryCase& c = GetParam();
+  if (!c.fits && varnholt_test::kAllocatorEndsTheProcess)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process";
   ASSERT_NO_FATAL_FAILURE(make_table(c));
   const auto before = snapshot();
   const ChildEnd end = run_in_child(kRoom, [&](std::string& log) {

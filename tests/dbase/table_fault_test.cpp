@@ -274,6 +274,7 @@ TEST_F(TableFaultTest, ALockRefusedForAnyOtherReasonIsError400WithErrno) {
   EXPECT_EQ(reported[0].code, 400);
   EXPECT_EQ(reported[0].extra, (std::vector<std::string>{"errno", std::to_string(EIO)}));
   EXPECT_GE(dbase::open_table("ITEMS"), 0);  // granted the next time
+  dbase::close_all();  // while its files still have the file system they were opened on
 }
 
 }  // namespace

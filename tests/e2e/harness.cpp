@@ -13,6 +13,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -49,8 +50,38 @@ void set_env(std::vector<std::pair<std::string, std::string>>* env, const std::s
   env->emplace_back(name, value);
 }
 
+// The sanitizers' settings for a program built by make test-sanitize (ignored by any other):
+// ours, then those the tests were given, and a log file under `logs` for each report, which
+// the harness reads once the program has ended. libfaketime is preloaded ahead of the
+// address sanitizer's runtime, which it must be told to accept; under it the leak check at the
+// end sometimes dies in glibc ("The futex facility returned an unexpected error code"), so a
+// program on a faked clock is not checked for leaks (the tests of the libraries are, and the
+// programs on the real clock).
+void set_sanitizer_env(std::vector<std::pair<std::string, std::string>>* env, const std::string& logs,
+                       bool fake_clock) {
+  struct Sanitizer {
+    const char* variable;
+    const char* ours;
+    const char* log;
+  };
+  static const Sanitizer kSanitizers[] = {
+      {"ASAN_OPTIONS", "halt_on_error=1:verify_asan_link_order=0", "asan"},
+      {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", "ubsan"},
+  };
+  for (const Sanitizer& s : kSanitizers) {
+    const char* given = std::getenv(s.variable);
+    std::string value = s.ours;
+    if (given && *given) value += std::string(":") + given;
+    if (fake_clock && std::string_view(s.variable) == "ASAN_OPTIONS") value += ":detect_leaks=0";
+    set_env(env, s.variable, value + ":log_path=" + logs + "/" + s.log);
+  }
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  set_env(env, "LSAN_OPTIONS", std::string(leaks && *leaks ? leaks : "") + ":print_suppressions=0");
+}
+
 // The environment the program starts with; *error says why it cannot be built.
-std::vector<std::string> program_env(const Launch& launch, std::string* error) {
+std::vector<std::string> program_env(const Launch& launch, const std::string& logs,
+                                     std::string* error) {
   std::vector<std::pair<std::string, std::string>> env;
   const char* home = std::getenv("HOME");
   set_env(&env, "PATH", "/usr/local/bin:/usr/bin:/bin");
@@ -71,6 +102,7 @@ std::vector<std::string> program_env(const Launch& launch, std::string* error) {
     // Timeouts in curses and in the program measure the monotonic clock; it stays real.
     set_env(&env, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
   }
+  set_sanitizer_env(&env, logs, !launch.fake_time.empty());
   for (const auto& [name, value] : launch.env) set_env(&env, name, value);
   std::vector<std::string> result;
   for (const auto& [name, value] : env) result.push_back(name + "=" + value);
@@ -106,6 +138,10 @@ double timeout_scale() {
 
 }  // namespace
 
+Millis scaled_timeout(Millis timeout) {
+  return Millis(static_cast<long long>(static_cast<double>(timeout.count()) * timeout_scale()));
+}
+
 std::string ExitStatus::describe() const {
   switch (kind) {
     case Kind::kRunning:
@@ -128,7 +164,7 @@ testing::AssertionResult Terminal::start(const Launch& launch) {
                                        << std::strerror(errno) << " (is it built?)";
   }
   std::string error;
-  std::vector<std::string> env = program_env(launch, &error);
+  std::vector<std::string> env = program_env(launch, sanitizer_logs_.path(), &error);
   if (!error.empty()) return testing::AssertionFailure() << error;
   std::vector<std::string> args{launch.program};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
@@ -185,10 +221,7 @@ void Terminal::hang_up() {
   output_closed_ = true;
 }
 
-Millis Terminal::scaled(Millis timeout) const {
-  static const double scale = timeout_scale();
-  return Millis(static_cast<long long>(static_cast<double>(timeout.count()) * scale));
-}
+Millis Terminal::scaled(Millis timeout) const { return scaled_timeout(timeout); }
 
 testing::AssertionResult Terminal::failure(std::string_view what) const {
   return testing::AssertionFailure() << what << "\n" << dump();
@@ -204,6 +237,23 @@ void Terminal::reap(bool block) {
   if (done != pid_) return;
   if (WIFEXITED(raw)) status_ = ExitStatus::exited(WEXITSTATUS(raw));
   if (WIFSIGNALED(raw)) status_ = ExitStatus::signalled(WTERMSIG(raw));
+  check_sanitizer_logs();
+}
+
+void Terminal::check_sanitizer_logs() const {
+  glob_t found{};
+  const std::string pattern = sanitizer_logs_.path() + "/*";
+  if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+      std::ifstream log(found.gl_pathv[i]);
+      std::stringstream text;
+      text << log.rdbuf();
+      ADD_FAILURE() << "a sanitizer reported on " << program_ << " (" << status_.describe()
+                    << "), in " << found.gl_pathv[i] << ":\n" << text.str();
+      std::remove(found.gl_pathv[i]);
+    }
+  }
+  globfree(&found);
 }
 
 void Terminal::drain_output() {

@@ -3,7 +3,9 @@
 // attribute bytes.
 //
 // A Terminal owns the program it started: the destructor kills it (SIGKILL to its process
-// group) if it is still running and reaps it. Everything is single-threaded: the program's
+// group) if it is still running and reaps it. A program built with the sanitizers (make
+// test-sanitize) logs each report to a file of the Terminal's; once the program has ended,
+// every such report fails the test. Everything is single-threaded: the program's
 // output is read only inside the wait calls (and press/type, which drain output while they
 // write), so the screen a test reads is the screen as of its last wait. Waits are driven by
 // what is on the screen, never by sleeping; each has a timeout after which it fails with a dump
@@ -52,6 +54,9 @@ using Millis = std::chrono::milliseconds;
 inline constexpr Millis kQuiet{150};
 // How long any wait may take before the test fails.
 inline constexpr Millis kTimeout{10000};
+
+// A timeout as the waits use it: multiplied by $VARNHOLT_E2E_TIMEOUT_SCALE when that is set.
+Millis scaled_timeout(Millis timeout);
 
 // What the faked clock does after the program starts.
 enum class FakeClock { kFrozen, kRunning };
@@ -183,11 +188,14 @@ class Terminal {
   void drain_output();
   void flush_answers();
   void reap(bool block);
+  // Fails the test with every report a sanitizer wrote for the program (make test-sanitize).
+  void check_sanitizer_logs() const;
   bool idle(std::string* why) const;
   Millis scaled(Millis timeout) const;
   testing::AssertionResult write_all(std::string_view bytes);
   testing::AssertionResult failure(std::string_view what) const;
 
+  TempDir sanitizer_logs_;  // the log files of the program's sanitizers, if built with them
   int rows_ = kRows;
   int cols_ = kCols;
   VTerm* vt_ = nullptr;

@@ -2,6 +2,7 @@
 // working folder and environment, and the scratch folders.
 #include <signal.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,6 +84,21 @@ TEST(HarnessTerminal, ResizeAndHangUp) {
   EXPECT_FALSE(term.type("\n"));
 }
 
+// What a sanitizer reports on the program fails the test once the program has ended, though
+// the test itself checks nothing of it.
+TEST(HarnessProgramEnd, ASanitizerReportFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        TempDir dir;
+        Terminal term;
+        ASSERT_TRUE(term.start(Launch(probe_path()).in(dir.path())));
+        ASSERT_TRUE(term.wait_text("Probe"));
+        ASSERT_TRUE(term.press("S"));
+        ASSERT_TRUE(term.wait_exit());
+      },
+      "AddressSanitizer: probe's own report");
+}
+
 TEST(HarnessProgramEnd, WaitsAndKeysAfterTheEndFailAtOnce) {
   TempDir dir;
   Terminal term;
@@ -105,7 +121,8 @@ TEST(HarnessProgramEnd, StillRunningProgramFailsTheExitWait) {
   ASSERT_TRUE(term.start(Launch(probe_path()).in(dir.path())));
   testing::AssertionResult waited = term.wait_exit(Millis(300));
   ASSERT_FALSE(waited);
-  EXPECT_NE(std::string(waited.message()).find("still running after 300 ms"), std::string::npos);
+  const std::string after = "still running after " + std::to_string(scaled_timeout(Millis(300)).count()) + " ms";
+  EXPECT_NE(std::string(waited.message()).find(after), std::string::npos) << waited.message();
   EXPECT_TRUE(term.running());
 }
 

@@ -182,7 +182,8 @@ TEST_F(HarnessProbe, FailedWaitShowsTheScreen) {
   testing::AssertionResult waited = term_.wait_text_at(5, 2, "file: something", Millis(300));
   ASSERT_FALSE(waited);
   std::string message = waited.message();
-  EXPECT_NE(message.find("timed out after 300 ms waiting for \"file: something\" at row 5, column 2"),
+  EXPECT_NE(message.find("timed out after " + std::to_string(scaled_timeout(Millis(300)).count()) +
+                         " ms waiting for \"file: something\" at row 5, column 2"),
             std::string::npos) << message;
   EXPECT_NE(message.find(" 1 |╔═══"), std::string::npos) << message;
   EXPECT_NE(message.find(" 5 |║ file: (none)"), std::string::npos) << message;

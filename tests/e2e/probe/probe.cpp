@@ -12,7 +12,9 @@
 // Command keys (each is named on row 10 first): Q quits with status 0 and prints
 // "probe says bye" after curses has ended; X<digit> exits with that status; A aborts; B spins
 // the CPU for 600 ms, then shows "busy done"; W spins for ever; T waits 1.2 s of real time and
-// shows the clock again; C toggles the cursor; D asks the terminal for the cursor position.
+// shows the clock again; C toggles the cursor; D asks the terminal for the cursor position;
+// S writes a report where the address sanitizer would (the log_path of $ASAN_OPTIONS), as a
+// sanitizer does, and exits with status 1.
 #include <curses.h>
 
 #include <clocale>
@@ -158,6 +160,20 @@ std::string query_cursor() {
   return "cursor report: " + reply;
 }
 
+// The log file a sanitizer writes a report to: log_path from $ASAN_OPTIONS, then ".<pid>".
+void fake_sanitizer_report() {
+  endwin();
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string text = options ? options : "";
+  const std::size_t at = text.find("log_path=");
+  if (at != std::string::npos) {
+    std::string path = text.substr(at + 9);
+    path = path.substr(0, path.find(':')) + "." + std::to_string(getpid());
+    std::ofstream(path) << "==1==ERROR: AddressSanitizer: probe's own report\n";
+  }
+  std::exit(1);
+}
+
 void finish(int status, const char* words) {
   endwin();
   std::printf("%s\n", words);
@@ -194,6 +210,7 @@ int main() {
         case 'T': refresh(); usleep(1200000); show(kStatusRow, "clock " + clock_text()); break;
         case 'C': cursor_on = !cursor_on; curs_set(cursor_on ? 1 : 0); break;
         case 'D': show(kStatusRow, query_cursor()); break;
+        case 'S': fake_sanitizer_report(); break;
         default: break;
       }
     }
