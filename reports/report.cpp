@@ -84,13 +84,7 @@ bool Report::page_check() {
   if (!check_output()) return false;
   if (line_count <= options_.page) return true;
   if (options_.reptype == kReportScreen) {
-    out_->write(out_->row() + 1, 1, "Press Return( Q Quit)");
-    out_->flush();
-    if (!check_output()) return false;
-    if (is_quit(terminal_->prompt_key())) {
-      report_end();
-      return false;
-    }
+    if (!screen_prompt("Press Return( Q Quit)")) return false;
     line_count = 1;
   } else if (options_.reptype == kReportPrinter) {
     if (options_.pause == 1 && !paper_pause()) return false;
@@ -98,6 +92,18 @@ bool Report::page_check() {
     line_count = 1;
   }
   return check_output();
+}
+
+bool Report::screen_prompt(std::string_view text) {
+  if (!check_output()) return false;
+  out_->write(out_->row() + 1, 1, text);
+  out_->flush();
+  if (!check_output()) return false;
+  if (is_quit(terminal_->prompt_key())) {
+    report_end();
+    return false;
+  }
+  return true;
 }
 
 bool Report::paper_pause() {

@@ -137,6 +137,10 @@ class Report {
   bool page_check();
   // The paper pause box; q or Q ends the report (false), any other key sets line_count to 1.
   bool paper_pause();
+  // A prompt of the screen: `text` at column 1 of the next row, everything written so far
+  // handed to the screen, then one key; q or Q ends the report (false). page_check's
+  // "Press Return( Q Quit)", and the prompt of a report that breaks its pages by its own rule.
+  bool screen_prompt(std::string_view text);
   // Ends the report: on the screen "Press return" at column 1 of the next row and one key,
   // on the printer an eject; then the destination and the area are closed. Does nothing once
   // the report has ended.
@@ -144,6 +148,9 @@ class Report {
 
   // True until the report has ended.
   bool running() const { return !ended_; }
+  // True while the report runs and its destination takes the bytes; once the destination
+  // has failed, the report is ended (false). For a report that breaks pages by its own rule.
+  bool check_output();
   // The destination could not be opened or written (the terminal knows which and why).
   bool output_failed() const { return output_failed_; }
 
@@ -181,7 +188,6 @@ class Report {
  private:
   // Flushes, closes the destination and the area; the report has ended.
   void finish();
-  bool check_output();
   void write_name(int row, int col, long number, int index, dbase::FieldHandle key,
                   const char* not_found);
 
