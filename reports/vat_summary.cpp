@@ -1,0 +1,88 @@
+// Report 7: one line per VAT code over the periods FROM_PER to TO_PER, in CBA5 order, with its
+// VAT and net amounts received and paid, the net VAT (VAT received less VAT paid) and the net
+// cash (net received less net paid), then the grand totals. It counts no lines and makes no
+// page check: the summary is never broken.
+//
+// The grand totals stand on the row under "Grand Totals", and their net VAT is ten wide from
+// column 42 where a code's is nine wide from 43: printouts have always looked so.
+#include "ledger/ledger.h"
+#include "reports/reports.h"
+
+namespace reports {
+namespace {
+
+using namespace ledger;
+
+constexpr int kVatReceivedCol = 3, kNetReceivedCol = 12, kVatPaidCol = 22, kNetPaidCol = 31;
+constexpr int kNetVatCol = 43, kNetCashCol = 53;
+
+bool in_range(const Report& rep) {
+  const long period = dbase::field_integer(PERIOD);
+  return period >= rep.options().from_per && period <= rep.options().to_per;
+}
+
+// The four amounts of a VAT-code line or of the grand totals, on `row`.
+void four_amounts(OutputModel& out, int row, const Amounts& sums) {
+  out.write_number(row, kVatReceivedCol, sums.vat_received, 9, 2);
+  out.write_number(row, kNetReceivedCol, sums.net_received, 10, 2);
+  out.write_number(row, kVatPaidCol, sums.vat_paid, 9, 2);
+  out.write_number(row, kNetPaidCol, sums.net_paid, 10, 2);
+}
+
+void complete_line(OutputModel& out, const Amounts& sums) {
+  four_amounts(out, out.row(), sums);
+  out.write_number(out.row(), kNetVatCol, sums.vat_received - sums.vat_paid, 9, 2);
+  out.write_number(out.row(), kNetCashCol, sums.net_received - sums.net_paid, 10, 2);
+}
+
+void start_line(Report& rep) { rep.show_field(rep.out().row() + 1, 1, VAT_CODE); }
+
+void grand_totals(OutputModel& out, const Amounts& all) {
+  out.write(out.row() + 1, 3, " -------- --------- -------- ---------");
+  out.write(out.row() + 1, 1, "Grand Totals");
+  four_amounts(out, out.row() + 1, all);  // on the row below the label
+  out.write_number(out.row(), 42, all.vat_received - all.vat_paid, 10, 2);
+  out.write_number(out.row(), kNetCashCol, all.net_received - all.net_paid, 10, 2);
+  out.write(out.row() + 1, 3, " ======== ========= ========  ========");
+  out.write(out.row() + 1, 41, ".");
+}
+
+}  // namespace
+
+void vat_summary(Report& rep) {
+  if (!rep.report_header({1, 23, 80})) return;
+  OutputModel& out = rep.out();
+  out.write(out.row(), out.col(), " VAT Summary");
+  const int row = out.row() + 1;
+  out.write(row, 1, "From Period ");
+  out.write_integer(row, 13, rep.options().from_per, 2);
+  out.write(row, 21, "To Period ");
+  out.write_integer(row, 31, rep.options().to_per, 2);
+  out.write(out.row() + 1, 1, "V  VATRECD- --RECD--  VATPAID  --PAID--    Net VAT  Net Cash ");
+  out.write(out.row() + 1, 1, "-  -------- --------- -------- ---------   -------- ----------");
+  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA5 >= 0;
+  if (walk) {
+    dbase::select_index(CBA5);
+    dbase::go_top();
+  }
+  bool started = false;
+  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+    if (!in_range(rep)) continue;
+    const long c = dbase::field_integer(VAT_CODE);
+    if (!started) {
+      start_line(rep);
+      started = true;
+    } else if (c != rep.previous_key) {
+      complete_line(out, rep.section_totals);
+      rep.section_totals.clear();
+      start_line(rep);
+    }
+    rep.accumulate_amounts();
+    rep.previous_key = static_cast<std::int16_t>(c);
+  }
+  if (started) complete_line(out, rep.section_totals);
+  grand_totals(out, rep.report_totals);
+  rep.report_end();
+}
+
+}  // namespace reports
