@@ -13,7 +13,7 @@
 namespace reports {
 namespace {
 
-enum class Kind { kLine, kReport, kNotBuilt, kQuit };
+enum class Kind { kLine, kReport, kQuit };
 
 struct MenuRow {
   const char* text;
@@ -24,25 +24,24 @@ struct MenuRow {
 };
 
 // The reports menu, top to bottom. Entry texts are padded to 35 characters as they stand.
-// The reports marked kNotBuilt come straight back to the menu.
 constexpr MenuRow kRows[] = {
     {"Use cursor keys and press enter  ", Kind::kLine, 0, nullptr, nullptr},
     {"", Kind::kLine, 0, nullptr, nullptr},
     {"Reports:-", Kind::kLine, 0, nullptr, nullptr},
     {"1 Cash Book Analysed by Cash Book  ", Kind::kReport, '1', "In cashbook number order", cashbook_report},
     {"2 Cash Book Summary                ", Kind::kReport, '2', "In cashbook number order", cashbook_summary},
-    {"3 Nominal Ledger Analysis          ", Kind::kNotBuilt, '3',
-     "Print report for VAT. Screen report truncates VAT analysis !", nullptr},
-    {"4 Nominal Ledger Summary           ", Kind::kNotBuilt, '4', nullptr, nullptr},
+    {"3 Nominal Ledger Analysis          ", Kind::kReport, '3',
+     "Print report for VAT. Screen report truncates VAT analysis !", nominal_analysis},
+    {"4 Nominal Ledger Summary           ", Kind::kReport, '4', nullptr, nominal_summary},
     {"5 Outstanding Cheques & Receipts   ", Kind::kReport, '5', nullptr, outstanding_report},
-    {"6 VAT Analysis                     ", Kind::kNotBuilt, '6',
-     "Report is by Accounting Period and Vat code number.", nullptr},
-    {"7 VAT Summary                      ", Kind::kNotBuilt, '7',
-     "Report is by Accounting Period and Vat code number.", nullptr},
-    {"8 Transactions by Reference        ", Kind::kNotBuilt, '8', "Print report for full analysis.", nullptr},
-    {"9 Names                            ", Kind::kNotBuilt, '9',
-     "Reports in Names order,Cashbook No order & nominal No order.", nullptr},
-    {"T Trial Balance                    ", Kind::kNotBuilt, 'T', nullptr, nullptr},
+    {"6 VAT Analysis                     ", Kind::kReport, '6',
+     "Report is by Accounting Period and Vat code number.", vat_analysis},
+    {"7 VAT Summary                      ", Kind::kReport, '7',
+     "Report is by Accounting Period and Vat code number.", vat_summary},
+    {"8 Transactions by Reference        ", Kind::kReport, '8', "Print report for full analysis.", reference_report},
+    {"9 Names                            ", Kind::kReport, '9',
+     "Reports in Names order,Cashbook No order & nominal No order.", names_report},
+    {"T Trial Balance                    ", Kind::kReport, 'T', nullptr, trial_balance},
     {"", Kind::kLine, 0, nullptr, nullptr},
     {"Q Quit Reports Menu                ", Kind::kQuit, 'Q',
      "......................Remember to make a backup copy of your data today!", nullptr},
@@ -80,6 +79,13 @@ void run_report(ReportFunction report) {
 }
 
 }  // namespace
+
+std::vector<MenuReport> menu_reports() {
+  std::vector<MenuReport> list;
+  for (const MenuRow& row : kRows)
+    if (row.kind == Kind::kReport) list.push_back({row.hot_key, row.text, row.report});
+  return list;
+}
 
 void reports_menu() {
   for (;;) {
