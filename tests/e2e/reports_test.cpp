@@ -248,14 +248,24 @@ TEST_F(Reports, QEscAndCtrlCGoBackToTheMainMenu) {
   EXPECT_EQ(term_.exit_status(), ExitStatus::exited(0));
 }
 
-TEST_F(Reports, ReportsStillToComeReturnToTheMenu) {
-  ASSERT_TRUE(start());
+// Each of the other reports runs its options step first, then its report (to the printer file
+// here, with the report function's bytes), and gives the menu back.
+TEST_F(Reports, TheOtherReportsRunAfterTheirOptionsStepAndGiveTheMenuBack) {
+  set_options(dir_.path(), 1, 60, 0);
+  std::string expected;
+  for (reports::ReportFunction report : {reports::nominal_analysis, reports::nominal_summary, reports::vat_analysis,
+                                         reports::vat_summary, reports::reference_report, reports::names_report,
+                                         reports::trial_balance})
+    expected += printer_bytes(dir_.path(), report);
+  ASSERT_TRUE(start({{"VARNHOLT_PRINTER", dir_.file("printer.txt")}}));
   for (char entry : {'3', '4', '6', '7', '8', '9', 'T'}) {
     SCOPED_TRACE(entry);
-    ASSERT_TRUE(term_.press_keys({std::string(1, entry), "Enter"}));
+    ASSERT_TRUE(choose(entry));
+    ASSERT_TRUE(term_.press("X"));
     ASSERT_TRUE(wait_reports_menu(term_));
     EXPECT_TRUE(reports_menu_shown(term_));
   }
+  EXPECT_EQ(slurp(dir_.file("printer.txt")), expected);
 }
 
 // The options step shows the options form without the rates before the report; leaving it
