@@ -85,6 +85,9 @@ class Index {
   long last();
   long next();
   long prev();
+  // The record number of the entry `ahead` places after the cursor's in the same leaf, or 0
+  // (not positioned, or past the leaf's end). Moves nothing.
+  long peek_ahead(int ahead) const;
   // Positions on the first entry whose key is not less than key (for a prefix text key: whose
   // first key.size() bytes are not less) and, among entries equal to key, whose record number
   // is not less than recno. Returns its record number, or 0 when every entry is smaller.

@@ -188,6 +188,15 @@ long Index::next() {
   return m.finish(m.settle_forward());
 }
 
+long Index::peek_ahead(int ahead) const {
+  const Impl& m = *impl_;
+  if (!m.positioned || m.path_.empty()) return 0;
+  const std::uint8_t* b;
+  if (m.load(m.path_.back().block, &b) != 0) return 0;
+  const int i = m.path_.back().index + ahead;
+  return i < m.layout.count(b) ? m.layout.recno(b, i) : 0;
+}
+
 long Index::prev() {
   Impl& m = *impl_;
   if (!m.positioned) return 0;

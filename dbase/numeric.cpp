@@ -1,5 +1,6 @@
 #include "dbase/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,40 +58,36 @@ std::string format_number(double value, int width, int decimals) {
 
 double parse_number(std::string_view text) {
   // Blanks, a sign, blanks (dBASE right-aligns "-  1.50" that way), digits, a point, digits.
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\0')) ++i;
+  // The reports read every amount of every record through here: two tight loops, and no
+  // division for a zero or a whole number.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && (*p == ' ' || *p == '\0')) ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false, any = false;
-  const std::size_t start = i;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      any = true;
-      if (mantissa == 0 && c == '0' && !point) continue;  // leading zeros carry nothing
-      if (digits >= 16) break;  // 16 digits may not be exact in a double: strtod below
-      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-      ++digits;
-      decimals += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p++ == '-';
+    while (p < end && *p == ' ') ++p;
   }
-  if (!any) return 0;
+  const char* const start = p;
+  std::uint64_t mantissa = 0;  // wraps past 19 digits, when it is not used
+  int digits = 0, decimals = 0;
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + (*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p, ++digits, ++decimals)
+      mantissa = mantissa * 10 + (*p - '0');
+  }
+  if (digits == 0) return 0;
   double v;
   if (digits < 16) {
     // An exact integer divided by an exact power of ten: the correctly rounded value, as
     // strtod would give it.
     static constexpr double kScale[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    v = static_cast<double>(mantissa) / kScale[decimals];
+    if (mantissa == 0) return 0;
+    v = decimals == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kScale[decimals];
   } else {
-    std::string clean(text.substr(start, 40));
+    // 16 digits or more (leading zeros included) may not be exact in a double.
+    std::string clean(start, static_cast<std::size_t>(std::min<std::ptrdiff_t>(p - start, 40)));
     v = std::strtod(clean.c_str(), nullptr);
   }
   if (v == 0) return 0;

@@ -271,6 +271,16 @@ void Table::drop_pages(std::uint64_t offset, std::size_t n) {
     pages_.erase(static_cast<long long>(page));
 }
 
+void Table::prefetch_record(long recno) const {
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
+  auto it = pages_.find(static_cast<long long>(offset / kPageBytes));
+  if (it == pages_.end()) return;
+  const std::size_t in_page = offset % kPageBytes;
+  if (in_page >= it->second.size()) return;
+  __builtin_prefetch(it->second.data() + in_page);
+  __builtin_prefetch(it->second.data() + std::min(in_page + layout_.record_length, it->second.size()) - 1);
+}
+
 int Table::read_record(long recno, char* out) {
   const std::size_t len = layout_.record_length;
   std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;

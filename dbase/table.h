@@ -174,6 +174,8 @@ class Table {
   // Reads the header and record count; after the first time the fields must not differ.
   int read_header(bool first);
   int read_record(long recno, char* out);
+  // Asks the processor to fetch record recno's bytes if its page is cached; reads nothing.
+  void prefetch_record(long recno) const;
   int write_raw(long recno, const char* record);
   // The record count (and the date of the update) in the header.
   int write_count();

@@ -67,6 +67,10 @@ int Table::to_edge(bool last) {
 int Table::top() { return to_edge(false); }
 int Table::bottom() { return to_edge(true); }
 
+namespace {
+constexpr int kPrefetchEntries = 4;  // the fastest of 2 to 32 for the walks of a cash book
+}  // namespace
+
 int Table::skip(long n) {
   if (write_changed() != 0) return -1;
   bof_ = false;
@@ -99,6 +103,12 @@ int Table::skip(long n) {
     if (r == 0) r = index.last();  // not in an out-of-date index: carry on from its end
   }
   for (; r > 0 && n > 0; --n) r = index.next();
+  // A walk in an index order jumps about the file: the record a few entries on is fetched
+  // meanwhile, so that the walk does not wait for each record's memory in turn.
+  if (r > 0 && forward) {
+    const long ahead = index.peek_ahead(kPrefetchEntries);
+    if (ahead > 0 && ahead <= count_) prefetch_record(ahead);
+  }
   for (; r > 0 && n < 0; ++n) r = index.prev();
   if (r < 0) return to_end(), -1;
   if (r > 0) return load_from_index(r) == 0 ? kMoved : -1;
