@@ -1,8 +1,10 @@
-// Report T: the trial balance. A first pass over CBA4 writes each nominal account's balance
-// (net paid less net received) in the dr or the cr column, then the VAT paid (dr) and
-// received (cr); a second pass over CBA3 writes each cash book's balance (gross received less
-// gross paid, the money it holds). Every item counts once on the nominal and VAT side and
-// once, with the opposite sign, on the bank side, so the two column totals are equal.
+// Report T: the trial balance. First each nominal account's balance (net paid less net
+// received) in the dr or the cr column, in the order of CBA4, then the VAT paid (dr) and
+// received (cr); then each cash book's balance (gross received less gross paid, the money it
+// holds) in the order of CBA3. Every item counts once on the nominal and VAT side and once,
+// with the opposite sign, on the bank side, so the two column totals are equal.
+#include <map>
+
 #include "ledger/ledger.h"
 #include "reports/reports.h"
 
@@ -54,29 +56,83 @@ bool write_balance(Report& rep, double (*balance)(const Amounts&), ColumnTotals&
   return true;
 }
 
-// The nominal accounts in CBA4 order, then the VAT totals. False once the report has ended.
-bool nominal_pass(Report& rep, ColumnTotals& columns) {
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA4 >= 0;
-  if (walk) {
-    dbase::select_index(CBA4);
-    dbase::go_top();
+// An account or a cash book as the walk found it: the sums of its items, how many there are,
+// and the first of them (the record its name is looked up for).
+struct Group {
+  Amounts sums;
+  long items = 0;
+  long first_record = 0;
+};
+
+// What both halves of the report are written from. The keys are the numbers of a field of
+// two or three digits, so the groups are few whatever the number of items.
+struct LedgerSums {
+  std::map<long, Group> nominal;  // by NL_NO: empty without CBA4, as a walk of it finds nothing
+  std::map<long, Group> bank;     // by CB_NO: empty without CBA3
+  Amounts all;                    // every item counted on the nominal side
+};
+
+void add(Group& g, const Amounts& item, long record) {
+  if (g.items++ == 0) g.first_record = record;
+  g.sums.net_received += item.net_received;
+  g.sums.vat_received += item.vat_received;
+  g.sums.net_paid += item.net_paid;
+  g.sums.vat_paid += item.vat_paid;
+}
+
+// One walk of CASHB1 in record order gathers the sums of every account and every cash book.
+// Within an account the items are added in record order, which is the order CBA4 gives items
+// of the same number (and CBA3 for a cash book), so each balance is the one a walk of the
+// index would add up; the walk in record order reads the file straight through, where a walk
+// of CBA4 and then of CBA3 would read every record twice, jumping about the file.
+LedgerSums gather() {
+  LedgerSums s;
+  if (use_table(TableId::kCashbook) < 0 || (CBA4 < 0 && CBA3 < 0)) return s;
+  const int order = dbase::select_index(-1);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    Amounts item;
+    item.net_received = dbase::field_number(NETRECD);
+    item.vat_received = dbase::field_number(VATRECD);
+    item.net_paid = dbase::field_number(NETPAID);
+    item.vat_paid = dbase::field_number(VATPAID);
+    const long record = dbase::record_number();
+    if (CBA4 >= 0) {
+      add(s.nominal[dbase::field_integer(NL_NO)], item, record);
+      s.all.net_received += item.net_received;
+      s.all.vat_received += item.vat_received;
+      s.all.net_paid += item.net_paid;
+      s.all.vat_paid += item.vat_paid;
+    }
+    if (CBA3 >= 0) add(s.bank[dbase::field_integer(CB_NO)], item, record);
   }
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(NL_NO);
-    if (rep.records_seen == 0) {
-      rep.write_nominal_name_line();
-    } else if (n != rep.previous_key) {
+  dbase::select_index(order);
+  return s;
+}
+
+// The page check a walk makes after each of the group's items.
+bool page_checks(Report& rep, const Group& g) {
+  for (long i = 0; i < g.items; ++i)
+    if (!rep.page_check()) return false;
+  return true;
+}
+
+// The nominal accounts in number order, then the VAT totals. False once the report has ended.
+bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
+  bool first = true;
+  for (const auto& [number, g] : sums.nominal) {
+    if (!first) {
       rep.count_line();
       if (!write_balance(rep, nominal_balance, columns)) return false;
-      rep.write_nominal_name_line();
     }
-    rep.see_record();
-    rep.accumulate_amounts();
-    if (!rep.page_check()) return false;
-    rep.previous_key = static_cast<std::int16_t>(n);
+    first = false;
+    dbase::go_record(g.first_record);
+    rep.write_nominal_name_line();
+    rep.section_totals = g.sums;
+    if (!page_checks(rep, g)) return false;
   }
   if (!write_balance(rep, nominal_balance, columns)) return false;
 
+  rep.report_totals = sums.all;
   OutputModel& out = rep.out();
   const int row = out.row() + 1;
   out.write(row, 1, "VAT Totals");
@@ -90,29 +146,17 @@ bool nominal_pass(Report& rep, ColumnTotals& columns) {
   return rep.page_check();
 }
 
-// The cash books in CBA3 order. False once the report has ended.
-bool bank_pass(Report& rep, ColumnTotals& columns) {
+// The cash books in number order. False once the report has ended.
+bool bank_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
   OutputModel& out = rep.out();
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA3 >= 0;
-  if (walk) {
-    dbase::select_index(CBA3);
-    dbase::go_top();
-  }
-  // The first record starts a cash book whatever account number ended the first pass.
-  bool first = true;
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(CB_NO);
-    if (first || n != rep.previous_key) {
-      if (!write_balance(rep, cashbook_balance, columns)) return false;
-      out.write(out.row() + 1, 1, "");
-      rep.write_cashbook_name();
-      rep.count_line();
-      rep.section_totals.clear();
-      first = false;
-    }
-    rep.accumulate_amounts();
-    if (!rep.page_check()) return false;
-    rep.previous_key = static_cast<std::int16_t>(n);
+  for (const auto& [number, g] : sums.bank) {
+    if (!write_balance(rep, cashbook_balance, columns)) return false;  // nothing before the first
+    out.write(out.row() + 1, 1, "");
+    dbase::go_record(g.first_record);
+    rep.write_cashbook_name();
+    rep.count_line();
+    rep.section_totals = g.sums;
+    if (!page_checks(rep, g)) return false;
   }
   return write_balance(rep, cashbook_balance, columns);
 }
@@ -125,11 +169,12 @@ void trial_balance(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---  ");
   line(rep, "---- ---------------  --------- --------- ");
   line(rep, "");
+  const LedgerSums sums = gather();
   ColumnTotals columns;
-  if (!nominal_pass(rep, columns)) return;
+  if (!nominal_lines(rep, sums, columns)) return;
   OutputModel& out = rep.out();
   out.write(out.row() + 2, 1, "Bank/Cash Accounts");
-  if (!bank_pass(rep, columns)) return;
+  if (!bank_lines(rep, sums, columns)) return;
 
   out.write(out.row() + 1, kDebitCol, " --------- --------- ");
   rep.count_line();

@@ -300,6 +300,14 @@ TEST(TrialBalance, WholeOutputs) {
                        "\n Press Return( Q Quit)"
                        "\n Press return",
        {'q'}, {"open 1-24x80 stream", "prompt", "prompt", "close"}},
+      // Every item is followed by a page check, so with PAGE 0 each one ejects a page: cash
+      // book 1, with two items, ejects twice before its balance.
+      {"PAGE 0 on the printer: a form feed after every item and every balance written", kWorkedExample,
+       kNominalNames, reports::trial_balance, with_page(printer, 0),
+       kTrialHeading + "\n  20 Purchases      \f" + blanks(22) + "    100.00\f" +
+           "\n  40 Sales          \f" + blanks(32) + "    200.00\f" +
+           "\n VAT Totals" + blanks(11) + "     17.50     35.00\f" + kBankCash +
+           "\n   1 Bank Account   \f\f" + blanks(22) + "    117.50\f" + trial_totals("    235.00    235.00") + "\f"},
       {"on the printer the break ejects the page and the next account starts the new one", kWorkedExample,
        kNominalNames, reports::trial_balance, with_page(printer, 8),
        kTrialHeading + "\n  20 Purchases      " "      100.00\f"
