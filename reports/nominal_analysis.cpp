@@ -63,14 +63,14 @@ void detail_line(Report& rep) {
   rep.show_field(row, kNominalCol, NL_NO);
   rep.show_field(row, kDetailsCol, DETAILS);
   rep.show_field(row, kClearedCol, BANK_REC);
-  rep.accumulate_amounts();
-  out.write_number(row, kDebitCol, dbase::field_number(NETPAID), 10, 2);
-  out.write_number(row, kCreditCol, dbase::field_number(NETRECD), 10, 2);
+  const Amounts item = rep.accumulate_amounts();
+  out.write_number(row, kDebitCol, item.net_paid, 10, 2);
+  out.write_number(row, kCreditCol, item.net_received, 10, 2);
   const Amounts& account = rep.section_totals;
   out.write_number(row, kBalanceCol, account.net_paid - account.net_received, 10, 2);
   if (!vat_columns(rep)) return;
-  out.write_number(row, kVatPaidCol, dbase::field_number(VATPAID), 10, 2);
-  out.write_number(row, kVatReceivedCol, dbase::field_number(VATRECD), 10, 2);
+  out.write_number(row, kVatPaidCol, item.vat_paid, 10, 2);
+  out.write_number(row, kVatReceivedCol, item.vat_received, 10, 2);
 }
 
 // A rule under the three amount columns, continued on the printer under the VAT columns.
@@ -131,8 +131,9 @@ void nominal_analysis(Report& rep) {
     dbase::go_top();
     if (from - 1 > 0) dbase::seek_number(static_cast<double>(from - 1));
   }
+  KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(NL_NO);
+    const long n = account.value();
     if (n < from) continue;
     if (n > to) break;
     if (n != rep.previous_key) {

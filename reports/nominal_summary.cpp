@@ -66,8 +66,9 @@ void nominal_summary(Report& rep) {
     dbase::select_index(CBA4);
     dbase::go_top();
   }
+  KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = dbase::field_integer(NL_NO);
+    const long n = account.value();
     if (rep.records_seen == 0) {
       start_line(rep);
     } else if (n != rep.previous_key) {

@@ -79,13 +79,7 @@ void detail_line(Report& rep) {
   rep.show_field(row, 19, PERIOD);
   rep.show_field(row, 22, DETAILS);
   rep.show_field(row, 38, BANK_REC);
-  rep.accumulate_amounts();
-  Amounts item;
-  item.vat_received = dbase::field_number(VATRECD);
-  item.net_received = dbase::field_number(NETRECD);
-  item.vat_paid = dbase::field_number(VATPAID);
-  item.net_paid = dbase::field_number(NETPAID);
-  amounts(rep, row, item);
+  amounts(rep, row, rep.accumulate_amounts());
 }
 
 // The sub-total of the last code and the grand totals; line_count no longer matters.
@@ -111,10 +105,11 @@ void vat_analysis(Report& rep) {
     dbase::go_top();
   }
   bool first = true;
+  KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     // An item outside the periods changes nothing, the previous code included.
     if (!in_range(rep)) continue;
-    const long c = dbase::field_integer(VAT_CODE);
+    const long c = code.value();
     if (!first && c != rep.previous_key) {
       sub_total_block(rep);
       rep.section_totals.clear();

@@ -66,9 +66,10 @@ void vat_summary(Report& rep) {
     dbase::go_top();
   }
   bool started = false;
+  KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     if (!in_range(rep)) continue;
-    const long c = dbase::field_integer(VAT_CODE);
+    const long c = code.value();
     if (!started) {
       start_line(rep);
       started = true;
