@@ -1,5 +1,6 @@
-// Reports 1, 2 and 5 on the whole ledger, written to a printer file: ours (the report
-// functions through the printer stream) and SQLite's (report_peer.h), registered side by side.
+// Reports 1, 2, 5, 3, 4, T, 6 and 7 on the whole ledger, written to a printer file: ours (the
+// report functions through the printer stream) and SQLite's (report_peer.h,
+// report_peer_ledger.h), registered side by side.
 // Each iteration starts on an empty file; after the runs both sides' files must hold the same
 // bytes. The memory a report needs is measured apart, after the timed runs.
 #include "bench/report_runs.h"
@@ -16,6 +17,7 @@
 
 #include "bench/heap_count.h"
 #include "bench/report_peer.h"
+#include "bench/report_peer_ledger.h"
 #include "bench/sqlite_peer.h"
 #include "reports/printer_terminal.h"
 #include "reports/reports.h"
@@ -31,12 +33,21 @@ struct ReportPair {
   const char* label;
   reports::ReportFunction ours;
   int (*peer)(sqlite3*, const reports::ReportOptions&, const std::tm&, const std::string&);
+  reports::ReportOptions (*options)() = report_options;
+  double target = kRatioTarget;  // the most ours / SQLite may be
 };
 
 const ReportPair kReports[] = {
     {"report_1", "report 1, cash book by cash book", reports::cashbook_report, peer_cashbook_report},
     {"report_2", "report 2, cash-book summary", reports::cashbook_summary, peer_cashbook_summary},
     {"report_5", "report 5, outstanding items", reports::outstanding_report, peer_outstanding_report},
+    {"report_3", "report 3, nominal ledger analysis", reports::nominal_analysis, peer_nominal_analysis,
+     ledger_report_options},
+    {"report_4", "report 4, nominal ledger summary", reports::nominal_summary, peer_nominal_summary,
+     ledger_report_options},
+    {"report_T", "report T, trial balance", reports::trial_balance, peer_trial_balance, ledger_report_options, 0.25},
+    {"report_6", "report 6, VAT analysis", reports::vat_analysis, peer_vat_analysis, ledger_report_options},
+    {"report_7", "report 7, VAT summary", reports::vat_summary, peer_vat_summary, ledger_report_options},
 };
 
 std::map<std::string, long> g_memory_kib;  // by report name
@@ -74,7 +85,7 @@ void run_ours(benchmark::State& state, const ReportPair& r, const std::string& n
     state.PauseTiming();
     empty_file(path);
     state.ResumeTiming();
-    if (!reports::print_report(r.ours, report_options(), path, report_time())) {
+    if (!reports::print_report(r.ours, r.options(), path, report_time())) {
       state.SkipWithError("the report could not be written");
       break;
     }
@@ -88,7 +99,7 @@ void run_peer(benchmark::State& state, const ReportPair& r, const std::string& n
     state.PauseTiming();
     empty_file(path);
     state.ResumeTiming();
-    if (r.peer(context().db, report_options(), report_time(), path) != 0) {
+    if (r.peer(context().db, r.options(), report_time(), path) != 0) {
       state.SkipWithError("the SQLite report failed");
       break;
     }
@@ -151,7 +162,7 @@ int prepare_report_peer(Context& ctx) {
     std::printf("  %s: %s%s\n", q.what, plan.c_str(), indexed && !sorts ? "" : "  <- NOT CBA3 ALONE");
     if (!indexed || sorts) ctx.notes.push_back(std::string("SQLite ") + q.what + " does not walk CBA3 alone: " + plan);
   }
-  return 0;
+  return prepare_ledger_report_peer(ctx);
 }
 
 void register_reports() {
@@ -179,17 +190,17 @@ void measure_report_memory() {
     const std::string path = out_path(r, "ours");
     empty_file(path);
     g_memory_kib[r.name] =
-        peak_growth_kib([&] { reports::print_report(r.ours, report_options(), path, report_time()); });
+        peak_growth_kib([&] { reports::print_report(r.ours, r.options(), path, report_time()); });
     g_bytes[r.name] = file_check(path).rows;
   }
 }
 
 int print_report_summary(const Context& ctx, const std::map<std::string, double>& seconds) {
-  std::printf("\nReports to a printer file, %ld items, PAGE %d; ratio = ours / SQLite (target <= %.2f);\n"
-              "memory = the most our heap rose during one run, caches warm (target <= %ld KiB)\n\n",
-              ctx.records, kReportPage, kRatioTarget, kMemoryTargetKib);
-  std::printf("%-34s %11s %11s %6s %10s %10s  %s\n", "report", "ours", "SQLite", "ratio", "output", "memory",
-              "result");
+  std::printf("\nReports to a printer file, %ld items, PAGE %d; ratio = ours / SQLite (target: at most the\n"
+              "figure given); memory = the most our heap rose during one run, caches warm (target <= %ld KiB)\n\n",
+              ctx.records, kReportPage, kMemoryTargetKib);
+  std::printf("%-34s %11s %11s %6s %6s %10s %10s  %s\n", "report", "ours", "SQLite", "ratio", "target", "output",
+              "memory", "result");
   int missed = 0;
   for (const ReportPair& r : kReports) {
     const auto ours = seconds.find(std::string(r.name) + "/ours");
@@ -200,14 +211,14 @@ int print_report_summary(const Context& ctx, const std::map<std::string, double>
     }
     const double ratio = ours->second / peer->second;
     const long kib = g_memory_kib.count(r.name) ? g_memory_kib.at(r.name) : -1;
-    const bool pass = ratio <= kRatioTarget && kib >= 0 && kib <= kMemoryTargetKib;
+    const bool pass = ratio <= r.target && kib >= 0 && kib <= kMemoryTargetKib;
     missed += pass ? 0 : 1;
     char output[32], memory[32];
     std::snprintf(output, sizeof output, "%.1f MB", static_cast<double>(g_bytes[r.name]) / 1e6);
     if (kib >= 0) std::snprintf(memory, sizeof memory, "%ld KiB", kib);
     else std::snprintf(memory, sizeof memory, "n/a");
-    std::printf("%-34s %11s %11s %6.2f %10s %10s  %s\n", r.label, duration(ours->second).c_str(),
-                duration(peer->second).c_str(), ratio, output, memory, pass ? "PASS" : "FAIL");
+    std::printf("%-34s %11s %11s %6.2f %6.2f %10s %10s  %s\n", r.label, duration(ours->second).c_str(),
+                duration(peer->second).c_str(), ratio, r.target, output, memory, pass ? "PASS" : "FAIL");
   }
   std::printf("(measured the same way, a block of 8 MiB held for a moment: %ld KiB)\n", g_calibration_kib);
   std::printf("\nThe same bytes on both sides:\n");

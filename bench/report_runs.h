@@ -1,5 +1,6 @@
-// The report benchmarks: reports 1, 2 and 5 written to a printer file by us and by SQLite
-// (report_peer.h) on the same rows in the same run, and what each of ours needs in memory.
+// The report benchmarks: reports 1, 2 and 5 (report_peer.h) and 3, 4, T, 6 and 7
+// (report_peer_ledger.h) written to a printer file by us and by SQLite on the same rows in the
+// same run, and what each of ours needs in memory.
 #pragma once
 
 #include <ctime>
