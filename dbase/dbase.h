@@ -108,6 +108,8 @@ int write_field_integer(FieldHandle f, long value);
 
 // --- records (selected table) ----------------------------------------------------------
 int append();                 // the buffer as a new last record; every open index takes its keys
+                              // (failed or not, the buffer no longer belongs to the record
+                              // it was read from: nothing in it is stored over that one)
 int write_record(long n);     // the buffer to record n
 int mark_deleted();           // sets the flag of the current record and writes it at once
 int recall();                 // clears it and writes at once

@@ -124,7 +124,8 @@ class Table {
   // nothing is written and the buffer is no longer marked changed.
   int write_record(long recno);
   // Adds the buffer as record count+1; every open index takes its keys. 0, or < 0 with the
-  // table and every index exactly as before.
+  // table and every index exactly as before. Either way the buffer no longer belongs to the
+  // record it was read from, so nothing written into it is stored over that record.
   int append();
   // Adds n records (n * record length bytes, deletion flag first) in one write; every open
   // index takes their keys, unless update_indexes is false, when the caller must reindex

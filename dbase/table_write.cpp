@@ -90,6 +90,10 @@ int Table::write_record(long recno) {
 // The record goes after the last one, the index entries follow, and the count that makes the
 // record part of the table comes last.
 int Table::append() {
+  // The buffer is the new record's from here on, not the one it was read from: should the
+  // append fail, what was written into it (a copy being added) is never stored over that one.
+  changed_ = false;
+  buffer_recno_ = 0;
   const long recno = count_ + 1;
   const std::size_t len = layout_.record_length;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
