@@ -4,6 +4,7 @@
 #include "browser/browse_state.h"
 #include "browser/dialogs.h"
 #include "dbase/dbase.h"
+#include "platform/keys.h"
 #include "platform/menu.h"
 
 namespace browser {
@@ -54,10 +55,14 @@ void find_command() {
 }
 
 void choose_ordering() {
-  const BrowseState& s = state();
+  BrowseState& s = state();
   if (s.ordering_menu < 0) return;
-  run_ordering_menu(s.ordering_menu);
+  const int chosen = run_ordering_menu(s.ordering_menu);
   platform::menu_hide(s.ordering_menu);  // run on its own, it leaves its window up
+  // Left with the value 3 (Alt+X, Ctrl+C): the bar, and any pull-down open below it,
+  // close too and the facility ends, as from the ordering menu under the Find pull-down.
+  if (chosen == platform::kMenuLeft && platform::menu_last_key(s.ordering_menu) == platform::kKeyCtrlC)
+    s.pending_key = platform::kKeyCtrlC;
 }
 
 int make_ordering_menu() { return build_ordering_menu(ordering_chosen); }
