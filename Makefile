@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-kill test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill bench fuzz clean
 
 all: build
 
@@ -47,6 +47,11 @@ test-sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1800
+
+# The program killed while entries are typed on its screens, a few hundred times
+# (docs/reliability.md).
+test-typing-kill: build
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-300} ./test_e2e --gtest_filter='TypingKill.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)
