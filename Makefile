@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill bench fuzz clean
+.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill test-storm bench fuzz clean
 
 all: build
 
@@ -52,6 +52,10 @@ test-sanitize: deps
 # (docs/reliability.md).
 test-typing-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-300} ./test_e2e --gtest_filter='TypingKill.*'
+
+# Key storms on every screen and report, several seeds of many keys (docs/reliability.md).
+test-storm: build
+	@cd $(BUILD)/tests && VARNHOLT_STORM_SEEDS=$${VARNHOLT_STORM_SEEDS:-6} VARNHOLT_STORM_KEYS=$${VARNHOLT_STORM_KEYS:-20000} ./test_e2e --gtest_filter='KeyStorm.*'
 
 bench: build
 	@scripts/run-bench $(BUILD)
