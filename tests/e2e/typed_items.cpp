@@ -155,7 +155,7 @@ TypedItem random_item(std::mt19937& rng, EntryForm form, const std::string& ref)
   TypedItem item;
   item.ref = ref;
   item.book = number(99);
-  char date[32];
+  char date[48];
   const int month = 1 + number(11);
   std::snprintf(date, sizeof date, "%04d%02d%02d", 2025 + number(1), month, 1 + number(27));
   item.date = date;
