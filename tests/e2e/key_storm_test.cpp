@@ -59,16 +59,22 @@ const std::vector<Stop> kTour = {
 };
 
 // What leaves the screen showing `text` (the whole of a row, blanks aside, when `whole_row`),
-// where a screen asks for a particular key.
+// where a screen asks for particular keys. The first that the screen shows counts.
 struct Way {
   const char* text;
   bool whole_row;
-  const char* key;
+  std::vector<const char*> keys;
 };
 const Way kWaysOut[] = {
-    {"Do you want to post", false, "n"},  {"Press Return( Q Quit)", true, "q"},
-    {"Continue or Q Quit", false, "q"},   {"Press return", true, "Enter"},
-    {"Press a key ...", false, "Enter"},
+    {"Do you want to post", false, {"n"}},
+    {"Press Return( Q Quit)", true, {"q"}},
+    {"Continue or Q Quit", false, {"q"}},
+    {"Press return", true, {"Enter"}},
+    {"Press a key ...", false, {"Enter"}},
+    {"Illegal Date:", false, {"Enter"}},
+    // The analysis sheet is read again until its date is a day: a date on its third field,
+    // then Esc, which ends the reading.
+    {"MULTIPLE CASHBOOK ANALYSIS", false, {"Ctrl+Home", "Down", "Down", "0", "1", "0", "1", "2", "6", "Esc"}},
 };
 
 bool shows(const Terminal& term, const Way& way) {
@@ -191,13 +197,14 @@ class KeyStorm : public ::testing::Test {
       if (at_main_menu(*term_)) return;
       ASSERT_LT(sent, kMostLeavingKeys) << "the main menu does not come back: " << context() << "\n"
                                         << term_->dump();
-      const char* key = kLeavingKeys[sent % std::size(kLeavingKeys)];
+      std::vector<const char*> keys = {kLeavingKeys[sent % std::size(kLeavingKeys)]};
       for (const Way& way : kWaysOut)
         if (shows(*term_, way)) {
-          key = way.key;
+          keys = way.keys;
           break;
         }
-      if (!send(key)) return;
+      for (const char* key : keys)
+        if (!send(key)) return;
     }
   }
 

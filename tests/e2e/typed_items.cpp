@@ -30,7 +30,7 @@ const std::vector<Field>& fields_of(EntryForm form) {
     case EntryForm::kNet: return net;
     case EntryForm::kNonVat: return non_vat;
     case EntryForm::kGross: return gross;
-    case EntryForm::kNetVat: break;
+    case EntryForm::kNetVat: case EntryForm::kSheet: break;
   }
   return net_vat;
 }
@@ -208,6 +208,58 @@ std::string stored_record(EntryForm form, const TypedItem& item, const std::stri
     if (item.net_paid > 0) put(&r, kVatPaid, amount_text(vat_of(item.net_paid)));
   }
   return r;
+}
+
+TypedSheet random_sheet(std::mt19937& rng, const std::string& ref) {
+  auto number = [&rng](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+  // The fields the sheet shares with the forms come from a random item.
+  const TypedItem item = random_item(rng, EntryForm::kNet, ref);
+  TypedSheet sheet{.ref = ref, .book = item.book, .date = item.date, .period = item.period};
+  auto random_line = [&](bool with_details) {
+    const TypedItem line = random_item(rng, EntryForm::kNet, ref);
+    return SheetLine{with_details ? line.details : "", line.net_recd, line.net_paid, line.nominal, line.vat_code};
+  };
+  for (int n = 0; n < 9; ++n) sheet.lines.push_back(number(2) == 0 ? SheetLine{} : random_line(true));
+  sheet.vat_line = number(1) == 0 ? SheetLine{} : random_line(false);
+  return sheet;
+}
+
+std::string sheet_keys(const TypedSheet& sheet) {
+  std::string keys = sheet.ref + whole_keys(sheet.book, 2) + field_keys(F::kDate, TypedItem{.date = sheet.date}) +
+                     whole_keys(sheet.period, 2);
+  auto line_keys = [](const SheetLine& line) {
+    return amount_keys(line.received) + amount_keys(line.paid) + whole_keys(line.nominal, 3) +
+           whole_keys(line.vat_code, 1);
+  };
+  for (const SheetLine& line : sheet.lines)
+    keys += field_keys(F::kDetails, TypedItem{.details = line.details}) + line_keys(line);
+  return keys + line_keys(sheet.vat_line);
+}
+
+std::vector<std::string> sheet_records(const TypedSheet& sheet) {
+  std::vector<std::string> records;
+  auto record_of = [&sheet](const SheetLine& line, const std::string& details, long net_recd, long vat_recd,
+                            long net_paid, long vat_paid) {
+    std::string r = blank_record();
+    put(&r, kRef, sheet.ref);
+    put(&r, kBook, whole_text(sheet.book, 2));
+    put(&r, kDate, sheet.date);
+    put(&r, kPeriod, whole_text(sheet.period, 2));
+    put(&r, kDetails, details + std::string(15 - details.size(), ' '));
+    put(&r, kVatCode, whole_text(line.vat_code, 1));
+    put(&r, kNetRecd, amount_text(net_recd));
+    put(&r, kVatRecd, amount_text(vat_recd));
+    put(&r, kNetPaid, amount_text(net_paid));
+    put(&r, kVatPaid, amount_text(vat_paid));
+    put(&r, kNominal, whole_text(line.nominal, 3));
+    put(&r, kBankRec, whole_text(0, 2));
+    return r;
+  };
+  for (const SheetLine& line : sheet.lines)
+    if (line.received + line.paid > 0) records.push_back(record_of(line, line.details, line.received, 0, line.paid, 0));
+  const SheetLine& vat = sheet.vat_line;
+  if (vat.received + vat.paid > 0) records.push_back(record_of(vat, "VAT Recd/Paid", 0, vat.received, 0, vat.paid));
+  return records;
 }
 
 }  // namespace e2e

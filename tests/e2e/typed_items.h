@@ -11,18 +11,20 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
-enum class EntryForm { kNet = 2, kNonVat = 3, kGross = 4, kNetVat = 5 };
+// The forms by their main-menu entry; the analysis sheet, entry 6, has functions of its own.
+enum class EntryForm { kNet = 2, kNonVat = 3, kGross = 4, kNetVat = 5, kSheet = 6 };
 
 // Every value the forms take; a form uses those of its own fields. Amounts are in pence.
 struct TypedItem {
-  std::string ref;       // six characters, so typing it leaves the field by itself
+  std::string ref = {};  // six characters, so typing it leaves the field by itself
   int book = 0;          // 0..99
-  std::string date;      // CCYYMMDD, typed DDMMYY
+  std::string date = {}; // CCYYMMDD, typed DDMMYY
   int period = 0;        // 0..99
-  std::string details;   // up to 15 characters
+  std::string details = {};  // up to 15 characters
   int vat_code = 0;      // 0..9
   long net_recd = 0, vat_recd = 0, net_paid = 0, vat_paid = 0;
   long gross_recd = 0, gross_paid = 0;  // the gross form only
@@ -45,5 +47,30 @@ std::string stored_record(EntryForm form, const TypedItem& item, const std::stri
 
 // A blank record: what Add Blank starts from.
 std::string blank_record();
+
+// --- the multiple analysis sheet (entry 6) ------------------------------------------------
+struct SheetLine {
+  std::string details = {};  // up to 15 characters (the VAT line has none)
+  long received = 0, paid = 0;  // pence
+  int nominal = 0;
+  int vat_code = 0;
+};
+struct TypedSheet {
+  std::string ref = {};
+  int book = 0;
+  std::string date = {};  // CCYYMMDD
+  int period = 0;
+  std::vector<SheetLine> lines = {};  // nine
+  SheetLine vat_line = {};
+};
+
+// A random sheet under `ref`: some lines filled, some blank, some with amounts of 0.
+TypedSheet random_sheet(std::mt19937& rng, const std::string& ref);
+// The keys that fill every field of a blank sheet, from its first field to the VAT line's VAT
+// code, which ends the first reading as it is typed.
+std::string sheet_keys(const TypedSheet& sheet);
+// The records the sheet is posted as: each filled line (received plus paid above 0) in line
+// order, then the VAT line if it is filled.
+std::vector<std::string> sheet_records(const TypedSheet& sheet);
 
 }  // namespace e2e

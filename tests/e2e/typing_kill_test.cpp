@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "tests/e2e/analysis_fixture.h"
 #include "tests/e2e/cashbook_fixture.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
@@ -47,16 +48,20 @@ long setting(const char* name, long fallback) {
   return text && *text ? std::strtol(text, nullptr, 10) : fallback;
 }
 
-// One entry typed on a form, and what the table holds once it is accepted.
+// One entry typed on a form or a sheet, and what the table holds once it is accepted.
 struct Entry {
   enum class Kind { kAppend, kReplace };
   Kind kind = Kind::kAppend;
   long record = 0;      // the record replaced (kReplace)
-  std::string keys;     // from the facility's bar to the end of the entry
-  std::string after;    // the record once accepted
+  std::string keys;     // from the facility's bar (or the blank sheet) to the end of the entry
+  std::vector<std::string> after;  // the records appended, or the one replacing `record`
   std::string ref;      // the reference the form shows at rest afterwards
   char mark = 0;        // a deletion mark toggled: the mark shown afterwards ('*' or ' ')
+  bool sheet = false;   // a sheet, posted once its second question is asked
 };
+
+constexpr std::string_view kCutOffTitle = "The posting of an analysis sheet was cut off";
+constexpr char kCtrlW = '\x17';  // ends the sheet's second reading
 
 // Where the forms show the reference and, left of it, the deletion mark.
 constexpr int kRefRow = screen_row(2), kRefCol = screen_col(20), kMarkCol = screen_col(19);
@@ -83,6 +88,14 @@ class TypingKill : public ::testing::Test {
   // A random entry on `form` over the records the test knows.
   Entry make_entry(EntryForm form) {
     Entry e;
+    if (form == EntryForm::kSheet) {
+      const TypedSheet sheet = random_sheet(rng_, next_ref());
+      e.sheet = true;
+      e.keys = sheet_keys(sheet) + kCtrlW + "Y";
+      e.after = sheet_records(sheet);
+      e.ref = sheet.ref;
+      return e;
+    }
     const long count = static_cast<long>(model_.size());
     const long record = 1 + number(static_cast<int>(count) - 1);
     const std::string go_to = "R\x19" + std::to_string(record) + "\r";  // Record Number dialog
@@ -90,48 +103,86 @@ class TypingKill : public ::testing::Test {
     if (what >= 7) {  // Delete or Undelete
       e.kind = Entry::Kind::kReplace;
       e.record = record;
-      e.after = model_[record - 1];
-      const bool marked = e.after[0] == '*';
-      e.after[0] = marked ? ' ' : '*';
-      e.mark = e.after[0];
+      std::string after = model_[record - 1];
+      const bool marked = after[0] == '*';
+      after[0] = marked ? ' ' : '*';
+      e.mark = after[0];
       e.keys = go_to + (marked ? "U" : "D");
-      e.ref = field_of(e.after, kRef);
+      e.ref = field_of(after, kRef);
+      e.after = {after};
       return e;
     }
     const TypedItem item = random_item(rng_, form, next_ref());
     e.ref = item.ref;
     if (what < 3) {  // Add Blank
       e.keys = "A" + form_keys(form, item);
-      e.after = stored_record(form, item, blank_record());
+      e.after = {stored_record(form, item, blank_record())};
     } else if (what < 5) {  // Add Copy of a record
       e.keys = go_to + "C" + form_keys(form, item);
-      e.after = stored_record(form, item, model_[record - 1]);
+      e.after = {stored_record(form, item, model_[record - 1])};
     } else {  // Modify a record
       e.kind = Entry::Kind::kReplace;
       e.record = record;
       e.keys = go_to + "M" + form_keys(form, item);
-      e.after = stored_record(form, item, model_[record - 1]);
+      e.after = {stored_record(form, item, model_[record - 1])};
     }
     return e;
   }
 
-  // Waits until the form shows the entry at rest.
+  // Waits until the form shows the entry at rest, or the sheet asks about more sheets. (A
+  // record of a sheet shares its reference, so a mark shown is also waited for on disk.)
   testing::AssertionResult wait_accepted(Terminal& term, const Entry& e) {
+    if (e.sheet) return term.wait_text(kMoreTitle);
     return term.wait_until(
         [&] {
           if (term.text(kRefRow, kRefCol, 6) != e.ref || term.attr(kRefRow, kRefCol) != 0x07) return false;
-          return e.mark == 0 || term.text(kRefRow, kMarkCol, 1) == std::string(1, e.mark);
+          if (e.mark == 0) return true;
+          const DbfImage table = cashbook_on_disk(dir_.path());
+          return term.text(kRefRow, kMarkCol, 1) == std::string(1, e.mark) &&
+                 static_cast<long>(table.records.size()) >= e.record && table.records[e.record - 1][0] == e.mark;
         },
         "the entry of " + e.ref + " accepted");
   }
 
-  void accept(const Entry& e) {
+  // The table as it is once the entry is accepted.
+  std::vector<std::string> with(const Entry& e) const {
+    std::vector<std::string> records = model_;
     if (e.kind == Entry::Kind::kAppend) {
-      model_.push_back(e.after);
+      records.insert(records.end(), e.after.begin(), e.after.end());
     } else {
-      model_[e.record - 1] = e.after;
+      records[e.record - 1] = e.after.front();
     }
+    return records;
+  }
+
+  void accept(const Entry& e) {
+    model_ = with(e);
     ++accepted_;
+    sheets_ += e.sheet;
+  }
+
+  // Opens the entry's screen from the main menu.
+  testing::AssertionResult enter(Terminal& term, EntryForm form) {
+    if (form == EntryForm::kSheet) return open_sheet(term);
+    return enter_from_main_menu(term, static_cast<char>('0' + static_cast<int>(form)));
+  }
+
+  // From an accepted entry on to the next, perhaps on another screen.
+  void go_on(Terminal& term, EntryForm* form) {
+    const bool another = number(4) == 0;
+    if (*form == EntryForm::kSheet) {
+      ASSERT_TRUE(term.press(another ? "N" : "Y"));
+      if (!another) {
+        ASSERT_TRUE(term.wait_gone(kMoreTitle));
+        return;
+      }
+      ASSERT_TRUE(wait_main_menu(term));
+    } else {
+      if (!another) return;
+      ASSERT_TRUE(leave_to_main_menu(term));
+    }
+    *form = static_cast<EntryForm>(2 + number(4));
+    ASSERT_TRUE(enter(term, *form));
   }
 
   // One round: the program started, entries typed and accepted, and a kill. *in_flight gets
@@ -146,8 +197,8 @@ class TypingKill : public ::testing::Test {
       return;
     }
     ASSERT_TRUE(start_varnholt(term, dir_.path()));
-    EntryForm form = static_cast<EntryForm>(2 + number(3));
-    ASSERT_TRUE(enter_from_main_menu(term, static_cast<char>('0' + static_cast<int>(form))));
+    EntryForm form = static_cast<EntryForm>(2 + number(4));
+    ASSERT_TRUE(enter(term, form));
     const int entries = number(5);
     for (int i = 0; i < entries; ++i) {
       const Entry e = make_entry(form);
@@ -155,11 +206,7 @@ class TypingKill : public ::testing::Test {
       keys_ += e.keys.size();
       ASSERT_TRUE(wait_accepted(term, e));
       accept(e);
-      if (number(4) == 0) {  // on to another form
-        ASSERT_TRUE(leave_to_main_menu(term));
-        form = static_cast<EntryForm>(2 + number(3));
-        ASSERT_TRUE(enter_from_main_menu(term, static_cast<char>('0' + static_cast<int>(form))));
-      }
+      ASSERT_NO_FATAL_FAILURE(go_on(term, &form));
     }
     const Entry last = make_entry(form);
     if (number(1) == 0) {
@@ -195,7 +242,16 @@ class TypingKill : public ::testing::Test {
     if (dir_.read_file("CASHB1.DBF").substr(14, 1) != std::string(1, '\0')) ++mid_change_;
     {
       Terminal term;
-      ASSERT_TRUE(start_varnholt(term, dir_.path()));
+      ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir_.path()).at("2026-02-01 09:05:03")));
+      // A sheet whose posting the kill cut off is finished first, and the program says so.
+      ASSERT_TRUE(term.wait_until([&] { return term.find(kCutOffTitle) || highlighted_row(term) == kEntry0Row; },
+                                  "the main menu or the box of a finished posting"));
+      if (term.find(kCutOffTitle)) {
+        ++sheets_finished_;
+        ASSERT_TRUE(term.wait_stable());
+        ASSERT_TRUE(term.press("Space"));
+      }
+      ASSERT_TRUE(wait_main_menu(term));
       ASSERT_TRUE(term.press("Esc"));
       ASSERT_TRUE(term.wait_exit());
       ASSERT_EQ(term.exit_status(), ExitStatus::exited(0));
@@ -205,13 +261,7 @@ class TypingKill : public ::testing::Test {
     std::vector<std::string> old_model = model_;
     if (has_in_flight) {
       // Stored whole, or not at all.
-      std::vector<std::string> stored = model_;
-      if (in_flight.kind == Entry::Kind::kAppend) {
-        stored.push_back(in_flight.after);
-      } else {
-        stored[in_flight.record - 1] = in_flight.after;
-      }
-      if (table.records == stored) {
+      if (table.records == with(in_flight)) {
         accept(in_flight);
         ++stored_in_flight_;
       } else {
@@ -242,8 +292,10 @@ class TypingKill : public ::testing::Test {
       const std::string want = i < model_.size() ? model_[i] : "(none)";
       if (got != want) text += "record " + std::to_string(i + 1) + " is\n  \"" + got + "\"\nnot\n  \"" + want + "\"\n";
     }
-    if (has_in_flight)
-      text += "the entry being stored (record " + std::to_string(e.record) + ") was\n  \"" + e.after + "\"\n";
+    if (has_in_flight) {
+      text += "the entry being stored (record " + std::to_string(e.record) + ") was\n";
+      for (const std::string& r : e.after) text += "  \"" + r + "\"\n";
+    }
     return text;
   }
 
@@ -252,7 +304,7 @@ class TypingKill : public ::testing::Test {
   std::mt19937 rng_;
   std::vector<std::string> model_, names_, options_;
   int refs_ = 0;
-  long kills_ = 0, mid_change_ = 0, accepted_ = 0, stored_in_flight_ = 0, absent_in_flight_ = 0, keys_ = 0;
+  long kills_ = 0, mid_change_ = 0, sheets_ = 0, sheets_finished_ = 0, accepted_ = 0, stored_in_flight_ = 0, absent_in_flight_ = 0, keys_ = 0;
 };
 
 TEST_F(TypingKill, EveryAcceptedItemSurvivesAKillAtAnyMoment) {
@@ -266,11 +318,12 @@ TEST_F(TypingKill, EveryAcceptedItemSurvivesAKillAtAnyMoment) {
     ASSERT_NO_FATAL_FAILURE(check_after_kill(has_in_flight, in_flight));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-  std::printf("typing kill: seed %u, %ld kills (%ld in the middle of a change), %ld entries accepted, "
-              "%ld keys; of the %ld entries killed while being stored %ld stored whole, %ld not at all; "
-              "%zu items at the end, %.0f s, nothing lost\n",
-              seed_, kills_, mid_change_, accepted_, keys_, stored_in_flight_ + absent_in_flight_,
-              stored_in_flight_, absent_in_flight_, model_.size(), seconds);
+  std::printf("typing kill: seed %u, %ld kills (%ld in the middle of a change), %ld entries accepted "
+              "(%ld of them sheets), %ld keys; of the %ld entries killed while being stored %ld stored "
+              "whole (%ld sheets finished at the next start), %ld not at all; %zu items at the end, "
+              "%.0f s, nothing lost\n",
+              seed_, kills_, mid_change_, accepted_, sheets_, keys_, stored_in_flight_ + absent_in_flight_,
+              stored_in_flight_, sheets_finished_, absent_in_flight_, model_.size(), seconds);
   RecordProperty("kills", static_cast<int>(kills_));
   RecordProperty("accepted", static_cast<int>(accepted_));
 }
