@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,8 +25,6 @@ int sequence_wait_ms() { return curses_state().active ? get_escdelay() : 25; }
 constexpr std::size_t kLongestSequence = 16;
 
 bool g_open = false;
-bool g_raw = false;
-struct termios g_saved {};
 
 int out_fd() {
   const detail::CursesState& s = curses_state();
@@ -59,23 +56,6 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Raw input without echo or signals; output processing stays as the shell had it.
-void enter_raw_mode() {
-  const int fd = in_fd();
-  if (!isatty(fd) || tcgetattr(fd, &g_saved) != 0) return;
-  struct termios raw = g_saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  g_raw = tcsetattr(fd, TCSAFLUSH, &raw) == 0;
-}
-
-void leave_raw_mode() {
-  if (g_raw) tcsetattr(in_fd(), TCSADRAIN, &g_saved);
-  g_raw = false;
-}
-
 // One byte of input; -1 when none came within timeout_ms (-1: wait for ever), -2 at the end
 // of the input, -3 when a signal came (the signals' pipe is waited on beside the input).
 int read_byte(int timeout_ms) {
@@ -97,13 +77,10 @@ int read_byte(int timeout_ms) {
   }
 }
 
-// Acted on as read_key does (leave.h): the console's raw mode is given up first, so that the
-// program ends with the terminal as the shell had it.
+// Acted on as read_key does (leave.h); leaving gives the terminal its shell's modes back.
 int leave_from_console() {
-  leave_raw_mode();
   detail::leave_now();
-  enter_raw_mode();  // the handler could not leave from here: the console goes on
-  return kKeyEsc;
+  return kKeyEsc;  // the handler could not leave from here: the console goes on
 }
 
 // What follows an Esc that came as a key: the rest of a sequence, an Alt+key, or nothing.
@@ -152,10 +129,7 @@ std::string console_bytes(std::string_view bytes, bool utf8) {
 
 void console_open() {
   if (g_open) return;
-  if (curses_state().active) {
-    terminal_suspend();
-    enter_raw_mode();
-  }
+  if (curses_state().active) terminal_suspend();  // which keeps the terminal in raw mode
   g_open = true;
 }
 
@@ -187,7 +161,6 @@ int console_read_key() {
 void console_close() {
   if (!g_open) return;
   g_open = false;
-  leave_raw_mode();
   if (curses_state().active) terminal_resume();
 }
 

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -52,12 +53,18 @@ void leave_cursor(FILE* out) {
   std::fflush(out);
 }
 
+// The terminal's modes as the program found them, given back on every way out. (Curses keeps a
+// copy of its own, but terminal_suspend makes it record the raw mode of the plain console.)
+struct termios g_shell_mode {};
+bool g_have_shell_mode = false;
+
 // Shared by every way out; safe to run more than once.
 void restore_terminal() {
   detail::CursesState& s = curses_state();
   if (!s.active) return;
   s.active = false;
   endwin();
+  if (g_have_shell_mode) tcsetattr(s.in_fd, TCSADRAIN, &g_shell_mode);
   leave_cursor(s.out);
 }
 
@@ -159,6 +166,7 @@ int terminal_init_on(FILE* out, FILE* in, const char* term_type) {
   if (s.active) return 0;
   std::setlocale(LC_ALL, "");
   detail::signal_flags_install();
+  g_have_shell_mode = in && tcgetattr(fileno(in), &g_shell_mode) == 0;
   SCREEN* screen = newterm(term_type, out, in);
   if (!screen) return kErrNoTerminal;
   set_term(screen);
@@ -244,6 +252,18 @@ void terminal_suspend() {
   if (!s.active || s.suspended) return;
   screen_flush();
   def_prog_mode();
+  // The plain console's mode is set while curses still holds the terminal and recorded as the
+  // mode endwin gives back, so that the terminal is never in its ordinary mode meanwhile: there
+  // a key typed at that moment would be a signal (Ctrl+C, Ctrl+Z, Ctrl+\) or stop the output
+  // (Ctrl+S). Input without echo, byte by byte; output processed as the shell had it.
+  if (g_have_shell_mode) {
+    struct termios console = g_shell_mode;
+    console.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    console.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    console.c_cc[VMIN] = 1;
+    console.c_cc[VTIME] = 0;
+    if (tcsetattr(s.in_fd, TCSADRAIN, &console) == 0) def_shell_mode();
+  }
   endwin();
   leave_cursor(s.out);
   s.suspended = true;

@@ -40,7 +40,9 @@ void terminal_shutdown();
 bool terminal_active();
 
 // Hands the terminal back to plain output (for a report written to standard output) and
-// takes it again; terminal_resume repaints the whole screen. While suspended nothing is drawn
+// takes it again; terminal_resume repaints the whole screen. The terminal stays in raw mode
+// throughout (keys without echo, one byte at a time, Ctrl+C and the like as keys, never as
+// signals), with output processed as the shell had it. While suspended nothing is drawn
 // (screen_flush does nothing); read_key takes the terminal back first (terminal_resume), so
 // that a box that must be answered, such as the error box, is seen.
 void terminal_suspend();

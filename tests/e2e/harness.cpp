@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -301,6 +302,15 @@ void Terminal::pump(Millis max_wait) {
     usleep(static_cast<useconds_t>(std::min<long long>(max_wait.count(), kTick.count()) * 1000));
   }
   reap(false);
+}
+
+bool Terminal::terminal_modes(struct termios* modes) const {
+  if (slave_name_.empty()) return false;
+  const int slave = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return false;
+  const bool read = tcgetattr(slave, modes) == 0;
+  close(slave);
+  return read;
 }
 
 // True when the program has read all typed input and is not on (or waiting for) a CPU.

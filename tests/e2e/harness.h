@@ -43,6 +43,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct termios;
 
 namespace e2e {
 
@@ -173,6 +174,10 @@ class Terminal {
   const std::vector<std::string>& scrollback() const { return scrollback_; }
   // Every byte the program wrote, in order.
   const std::string& output() const { return output_; }
+
+  // The modes of the program's terminal as they stand now (tcgetattr on its side of the
+  // pseudo-terminal, also after the program has ended); false if they cannot be read.
+  bool terminal_modes(struct termios* modes) const;
 
   ExitStatus exit_status() const { return status_; }
   bool running() const { return pid_ > 0 && status_.kind == ExitStatus::Kind::kRunning; }
