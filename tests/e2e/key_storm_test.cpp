@@ -9,9 +9,9 @@
 //     a key at a prompt) bring the main menu back; no answer to them within the harness's
 //     timeout is a hang.
 // At the end the program is left from the main menu and every table of the ledger must pass
-// the table library's consistency check and agree with its indexes as a reader we did not
-// write walks them. Reports go to the screen with an even seed; with an odd one to the printer,
-// a file in the ledger's folder, with a pause at every page break.
+// the table library's consistency check and varnholt-setup --check, and agree with its indexes
+// as a reader we did not write walks them. Reports go to the screen with an even seed; with an
+// odd one to the printer, a file in the ledger's folder, with a pause at every page break.
 //
 // The short storm runs in `make test`; `make test-storm` runs long ones. Settings:
 //   VARNHOLT_STORM_KEYS   keys per seed (default 1500)
@@ -239,6 +239,9 @@ class KeyStorm : public ::testing::Test {
       EXPECT_EQ(ledger.check(ledger::CASHB1), "ok");
       EXPECT_EQ(ledger.check(ledger::NAMES1), "ok");
     }
+    // And as the set-up tool checks a ledger after a crash: every file's verdict ok.
+    std::string verdicts;
+    EXPECT_TRUE(run_to_end(Launch(setup_path()).with_args({"--check", dir_.path()}), 0, &verdicts)) << verdicts;
     EXPECT_EQ(indexes_agree(dir_.path(), read_dbf(dir_.file("OPTION1.DBF")), kOptionsIndexes), "ok");
     EXPECT_EQ(indexes_agree(dir_.path(), read_dbf(dir_.file("CASHB1.DBF")), kCashbookIndexes), "ok");
     EXPECT_EQ(indexes_agree(dir_.path(), read_dbf(dir_.file("NAMES1.DBF")), kNamesIndexes), "ok");

@@ -1,17 +1,18 @@
 // Crashes while typing: varnholt runs on the cash-book fixture in the pseudo-terminal, adds and
 // modifies items on the entry forms of main-menu entries 2 to 5 (Add Blank, Add Copy, Modify,
-// Delete and Undelete, a record found by its number), and is killed with SIGKILL at a random
-// moment: while it starts, in the middle of an item, or just after the key that accepts one,
-// while it is being stored. The ledger is kept from kill to kill.
+// Delete and Undelete, a record found by its number) and posts analysis sheets on entry 6, and
+// is killed with SIGKILL at a random moment: while it starts, in the middle of an entry, or just
+// after the key that accepts one, while it is being stored. The ledger is kept from kill to kill.
 //
 // An entry counts as accepted once the screen shows it at rest (the form's fields out of their
-// editing colour with the new reference, or the new deletion mark); the test then knows the
-// record it must be, worked out from the keys (typed_items.h). After each kill the program is
-// started once more (which mends the indexes of a table its crash left changing) and left with
-// Esc; then every accepted item must be on disk exactly, the one being stored when the kill
-// came either exactly as it was or exactly as typed, the names and options unchanged, and the
-// indexes must pass the table library's consistency check and agree with the table as a reader
-// we did not write walks them.
+// editing colour with the new reference, or the new deletion mark; for a sheet, the question
+// about more sheets after its posting); the test then knows the records it must be, worked out
+// from the keys (typed_items.h). After each kill the program is started once more (which mends
+// the indexes of a table its crash left changing and finishes a sheet's posting) and left with
+// Esc; then every accepted item must be on disk exactly, the entry being stored when the kill
+// came either not at all or exactly as typed (a sheet whole), the names and options unchanged,
+// and the indexes must pass the table library's consistency check and varnholt-setup --check
+// and agree with the table as a reader we did not write walks them.
 //
 // The short loop runs in `make test`; `make test-typing-kill` runs the long one. Settings:
 //   VARNHOLT_KILL_ROUNDS  kills (default 12)
@@ -278,6 +279,9 @@ class TypingKill : public ::testing::Test {
       EXPECT_EQ(ledger.check(ledger::NAMES1), "ok");
       EXPECT_EQ(ledger.check(ledger::OPTION1), "ok");
     }
+    // And as the set-up tool checks a ledger after a crash: every file's verdict ok.
+    std::string verdicts;
+    EXPECT_TRUE(run_to_end(Launch(setup_path()).with_args({"--check", dir_.path()}), 0, &verdicts)) << verdicts;
     EXPECT_EQ(cashbook_indexes_agree(dir_.path()), "ok");
     // Opening it checked changes nothing.
     EXPECT_EQ(cashbook_on_disk(dir_.path()).records, model_);
