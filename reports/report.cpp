@@ -174,7 +174,9 @@ void Report::write_name(int row, int col, long number, int index, dbase::FieldHa
   dbase::select_table(NAMES1);
   dbase::select_index(index);
   dbase::seek_number(static_cast<double>(number));
-  if (dbase::field_integer(key) == number) {
+  // A seek past every key ends on the blank buffer, whose number reads as 0: only an entry
+  // that is there and bears the number names it.
+  if (!dbase::at_eof() && dbase::field_integer(key) == number) {
     out_->write_integer(row, col, number, 3);
     const char* name = dbase::field_text(ALLNAMES);
     out_->write_len(row, col + 4, std::string_view(name, std::strlen(name)), 15);

@@ -132,6 +132,14 @@ std::vector<Case> cases() {
        header() + kTitle1 + range("  0", " 99") + heading(" Not found ????     ") +
            "\n X1     01 Jan 26  7   100 no name          0      1.50      0.00      1.50" +
            totals("      1.50      0.00      1.50") + "\f"},
+      {"cash books -1 and 0 with no names at all: neither is found, 0 no more than -1",
+       {{"M1", -1, "20260101", "minus one", 1}, {"Z0", 0, "20260102", "zero", 2}}, {}, reports::cashbook_report,
+       with_range(printer, -1, 99),
+       header() + kTitle1 + range(" -1", " 99") + heading(" Not found ????     ") +
+           "\n M1     01 Jan 26 -1   100 minus one        0      1.00      0.00      1.00" +
+           heading(" Not found ????     ") +
+           "\n Z0     02 Jan 26  0   100 zero             0      2.00      0.00      2.00" +
+           totals("      3.00      0.00      3.00") + "\f"},
       {"an empty ledger: title, range and totals of zero", {}, {}, reports::cashbook_report, printer,
        header() + kTitle1 + range("  0", " 99") + totals("      0.00      0.00      0.00") + "\f"},
       {"an empty range (FROM_ACC above TO_ACC) lists nothing", kTwoBooks, kNames, reports::cashbook_report,
