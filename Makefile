@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill test-storm bench fuzz clean
+.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill test-storm guide bench fuzz clean
 
 all: build
 
@@ -56,6 +56,10 @@ test-typing-kill: build
 # Key storms on every screen and report, several seeds of many keys (docs/reliability.md).
 test-storm: build
 	@cd $(BUILD)/tests && VARNHOLT_STORM_SEEDS=$${VARNHOLT_STORM_SEEDS:-6} VARNHOLT_STORM_KEYS=$${VARNHOLT_STORM_KEYS:-20000} ./test_e2e --gtest_filter='KeyStorm.*'
+
+# The pictures of docs/user-guide.md captured again from the programs (make test checks them).
+guide: build
+	@$(BUILD)/tests/guide-pictures docs/user-guide.md
 
 bench: build
 	@scripts/run-bench $(BUILD)
