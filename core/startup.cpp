@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,9 @@ int run_program() {
     std::fprintf(stderr, "varnholt: cannot start the screen on this terminal\n");
     return 1;
   }
+  // A file-size limit reached (ulimit -f) is one more full disk: the write fails and its error
+  // box says so, instead of the signal ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::set_leave_handler(leave_on_request);
   install_error_box();
   install_lock_wait_screen();

@@ -6,6 +6,7 @@
 
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
+#include "dbase/notice.h"
 #include "dbase/numeric.h"
 #include "dbase/pack_journal.h"
 #include "dbase/waiting.h"
@@ -47,6 +48,10 @@ std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
   // Nothing of the file is read before its lock is held. Opened without the lock of the run,
   // the table is locked only while its header is read.
   if (t->acquire_file_lock() != 0 || t->read_header(true) != 0) return nullptr;
+  if (const long stored = t->stored_records(); stored > t->count_ + 1)
+    report_notice({t->file_name_ + " holds " + std::to_string(stored) + " records, but its header counts " +
+                       std::to_string(t->count_) + ".",
+                   "Only those " + std::to_string(t->count_) + " can be used, and none can be added."});
   if (!lock_whole) {
     t->file_->unlock(kLockBase, 1);
     t->locked_ = false;

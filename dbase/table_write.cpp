@@ -4,6 +4,7 @@
 
 #include "dbase/dbf_format.h"
 #include "dbase/error.h"
+#include "dbase/notice.h"
 #include "dbase/table.h"
 #include "dbase/waiting.h"
 
@@ -109,6 +110,14 @@ int Table::append() {
   } else {
     if ((size = file_->size()) < 0) {
       report_error(kErrRead, {file_name_});
+      return -1;
+    }
+    // One whole record past the count is an append that never got as far as the count, and
+    // is written over; more are records that a wrong header does not count.
+    if (const long stored = static_cast<long>((size - std::min<long long>(size, header_length_)) / len);
+        stored > count_ + 1) {
+      report_notice({"No record was added to " + file_name_ + ": the file holds " + std::to_string(stored) + " records",
+                     "but its header counts " + std::to_string(count_) + ". Nothing was changed."});
       return -1;
     }
     replaced.resize(static_cast<std::size_t>(std::clamp<long long>(size - static_cast<long long>(offset), 0, len + 1)));

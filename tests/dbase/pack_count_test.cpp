@@ -1,7 +1,8 @@
 // Pack of a table whose header counts fewer records than the file holds: one record beyond
 // the count is an append that never got as far as the count, and is cut off; more mean a
-// wrong header, and the pack is refused with a notice naming the file and both counts,
-// changing nothing. Reindex still rebuilds from the counted records.
+// wrong header, which the opening names in a notice, and the pack is refused with a notice
+// naming the file and both counts, changing nothing. Reindex still rebuilds from the counted
+// records. An append is refused the same way, rather than written over an uncounted record.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,8 +80,12 @@ TEST_P(PackCount, OneUncountedRecordIsCutMoreStopThePack) {
   }
   EXPECT_NE(result, 0);
   EXPECT_TRUE(reported.empty());
-  ASSERT_EQ(notices.size(), 1u);
+  // The opening said so first.
+  ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], (std::vector<std::string>{
+                            "ITEMS.DBF holds 60 records, but its header counts " + std::to_string(counted) + ".",
+                            "Only those " + std::to_string(counted) + " can be used, and none can be added."}));
+  EXPECT_EQ(notices[1], (std::vector<std::string>{
                             "ITEMS.DBF has not been packed: the file holds 60 records",
                             "but its header counts " + std::to_string(counted) + ". Nothing was changed."}));
   dbase::close_all();
@@ -91,6 +96,37 @@ TEST_P(PackCount, OneUncountedRecordIsCutMoreStopThePack) {
   EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
   EXPECT_EQ(dbase::record_count(), counted);
   EXPECT_EQ(std::filesystem::file_size("ITEMS.DBF"), before.at("ITEMS.DBF").size());
+}
+
+// An append goes after the counted records: over the one an unfinished append left, but
+// never over records that a wrong header does not count.
+TEST_P(PackCount, AnAppendNeverOverwritesMoreThanOneUncountedRecord) {
+  const CountCase& c = GetParam();
+  const int counted = kStored - c.beyond;
+  reopen();
+  ASSERT_EQ(dbase::reindex(), 0);  // indexes of the counted records only, as after a mend
+  notices.clear();
+  const auto before = folder();
+  dbase::go_record(0);
+  dbase::write_field(ref, "NEW");
+  const int result = dbase::append();
+  if (c.packs) {
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(dbase::record_count(), counted + 1);
+    std::string why;
+    EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+    return;
+  }
+  EXPECT_NE(result, 0);
+  EXPECT_TRUE(reported.empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], (std::vector<std::string>{
+                            "No record was added to ITEMS.DBF: the file holds 60 records",
+                            "but its header counts " + std::to_string(counted) + ". Nothing was changed."}));
+  EXPECT_EQ(dbase::record_count(), counted);
+  dbase::close_all();
+  EXPECT_EQ(folder(), before);
 }
 
 const CountCase kCountCases[] = {

@@ -277,7 +277,12 @@ TEST(PackWithShortHeaderCount, LeavesThatTableAsItIsAndReindexStillWorks) {
   const std::vector<DbfImage> before = read_tables(dir.path());
   const std::vector<std::string> cash_before = cash_book_files(dir);
   Terminal term;
-  ASSERT_TRUE(start_varnholt(term, dir.path()));
+  ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir.path()).at("2026-02-01 09:05:03")));
+  // The opening says so first.
+  ASSERT_TRUE(term.wait_text("CASHB1.DBF holds " + std::to_string(stored) + " records, but its header counts " +
+                             std::to_string(counted) + "."));
+  ASSERT_TRUE(term.press("Enter"));
+  ASSERT_TRUE(wait_main_menu(term));
   const std::string first = "CASHB1.DBF has not been packed: the file holds " + std::to_string(stored) + " records";
   const std::string second = "but its header counts " + std::to_string(counted) + ". Nothing was changed.";
   ASSERT_TRUE(term.press_keys({"p", "Enter"}));

@@ -1,0 +1,211 @@
+// A full disk under the real program: varnholt runs under a file-size limit (ulimit -f, which
+// fails every write that would reach past the limit, in any file, as a full disk fails it) and
+// is made to accept an edit, add a record, accept the options, pack and reindex. Each step
+// either goes through whole (what it wrote is on disk) or shows the error box with its code,
+// after which the program goes on; then the ledger is byte for byte as it was before the step.
+// Either way the program leaves as usual and varnholt-setup --check finds the ledger sound.
+//
+// A limit of 0 fails every write; the others fall inside the ledger's files, so that a step
+// fails part way, after some of its writes went through (a record written, a block of an
+// index half written). `make test` runs a few limits; VARNHOLT_DISK_LIMITS=sweep runs one
+// every 64 bytes up to a little past the largest file (make test-kill), or give a list
+// ("0,600,4096").
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ledger/ledger.h"
+#include "tests/e2e/expected_screens.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/ledger_fixture.h"
+#include "tests/e2e/step_driver.h"
+
+namespace e2e {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files folder_files(const TempDir& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files[entry.path().filename().string()] = dir.read_file(entry.path().filename().string());
+  return files;
+}
+
+std::string changed(const Files& a, const Files& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) out += name + " ";
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += name + "(new) ";
+  return out;
+}
+
+// One step through the real program, from the main menu back to it.
+struct Step {
+  const char* name;
+  // The keys, then whatever boxes come, until the step is over (back on the facility's screen
+  // or the main menu, then out to the menu).
+  std::function<testing::AssertionResult(Terminal&, std::vector<SeenBox>*)> run;
+  // How the files stand against those before the step: "" when as they must be, whether it
+  // failed (a box came) or went through; else what is wrong.
+  std::function<std::string(const Files& before, const Files& after, bool failed)> judge;
+};
+
+// The records of a table file's bytes, through a scratch file.
+DbfImage image_of(const std::string& bytes) {
+  TempDir scratch;
+  if (scratch.write_file("T.DBF", bytes) != 0) return {};
+  return read_dbf(scratch.file("T.DBF"));
+}
+
+// A change of one record: on failure every file as before; else `file` differs in its records
+// and `mark` is in them.
+std::string one_record(const Files& before, const Files& after, bool failed, const char* file,
+                       const std::string& mark) {
+  if (failed) return changed(before, after).empty() ? "" : "changed by a failed step: " + changed(before, after);
+  for (const std::string& record : image_of(after.at(file)).records)
+    if (record.find(mark) != std::string::npos) return "";
+  return std::string("the step went through without a box, but ") + file + " has no record with " + mark;
+}
+
+// The demo ledger, with every tenth item and the second name marked for deletion, so that
+// Pack has work to do.
+struct Counts {
+  long items = 0, marked_items = 0, names = 0;
+};
+Counts g_counts;
+
+const std::vector<std::vector<std::string>> kGroups = {
+    {"OPTION1.DBF", "OPT1.NDX"},
+    {"CASHB1.DBF", "CBA2.NDX", "CBA3.NDX", "CBA4.NDX", "CBA5.NDX"},
+    {"NAMES1.DBF", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX"}};
+
+// Pack: each table with its indexes as it was, or packed (the marked records gone).
+std::string packed_or_as_before(const Files& before, const Files& after, bool) {
+  const long live[] = {1, g_counts.items - g_counts.marked_items, g_counts.names - 1};
+  std::string out;
+  for (std::size_t g = 0; g < kGroups.size(); ++g) {
+    bool same = true;
+    for (const std::string& f : kGroups[g]) same = same && before.at(f) == after.at(f);
+    if (same) continue;
+    const DbfImage table = image_of(after.at(kGroups[g][0]));
+    if (table.header_count != live[g] || static_cast<long>(table.records.size()) != live[g])
+      out += kGroups[g][0] + " neither as before nor packed (" + std::to_string(table.header_count) + " records); ";
+  }
+  return out;
+}
+
+// Reindex: the tables as they were, whatever it could rebuild.
+std::string tables_as_before(const Files& before, const Files& after, bool) {
+  std::string out;
+  for (const auto& group : kGroups)
+    if (before.at(group[0]) != after.at(group[0])) out += group[0] + " changed by Reindex; ";
+  return out;
+}
+
+const std::initializer_list<std::string_view> kThroughTheOptions = {
+    "M",     "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter",
+    "Enter", "Enter", "Enter", "Ctrl+Y", "1", "7", ".", "5", "Enter", "Enter", "Enter", "Enter", "Enter"};
+
+const Step kSteps[] = {
+    {"NamesEdit",
+     [](Terminal& t, std::vector<SeenBox>* b) { return facility_step(t, "1", {"E", "M", "Z", "Enter", "Enter", "Enter"}, b); },
+     [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "NAMES1.DBF", "Zccountancy"); }},
+    {"NamesAdd",
+     [](Terminal& t, std::vector<SeenBox>* b) {
+       return facility_step(t, "1", {"A", "N", "e", "w", "Enter", "4", "Enter", "5", "5", "5"}, b);
+     },
+     [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "NAMES1.DBF", "New"); }},
+    {"OptionsEdit", [](Terminal& t, std::vector<SeenBox>* b) { return facility_step(t, "8", kThroughTheOptions, b); },
+     [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "OPTION1.DBF", "17.50"); }},
+    {"CashbookEdit",
+     [](Terminal& t, std::vector<SeenBox>* b) {
+       return facility_step(t, "2", {"M", "Z", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter",
+                                     "Enter", "Enter", "Enter", "Enter"},
+                            b);
+     },
+     [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "CASHB1.DBF", " Z"); }},
+    {"CashbookAdd",
+     [](Terminal& t, std::vector<SeenBox>* b) {
+       return facility_step(t, "2", {"A", "N", "E", "W", "R", "E", "F", "Enter", "Enter", "Enter", "Enter", "Enter",
+                                     "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"},
+                            b);
+     },
+     [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "CASHB1.DBF", "NEWREF"); }},
+    {"Pack", [](Terminal& t, std::vector<SeenBox>* b) { return menu_step(t, "P", b); }, packed_or_as_before},
+    {"Reindex", [](Terminal& t, std::vector<SeenBox>* b) { return menu_step(t, "R", b); }, tables_as_before},
+};
+
+std::vector<long> limits() {
+  const char* text = std::getenv("VARNHOLT_DISK_LIMITS");
+  const std::string setting = text ? text : "";
+  std::vector<long> out;
+  if (setting == "sweep") {
+    for (long n = 0; n <= 30000; n += 256) out.push_back(n);
+    return out;
+  }
+  std::istringstream list(setting.empty() ? "0,600,8192" : setting);
+  for (std::string item; std::getline(list, item, ',');) out.push_back(std::strtol(item.c_str(), nullptr, 10));
+  return out;
+}
+
+class FullDisk : public ::testing::TestWithParam<std::tuple<Step, long>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(make_ledger(dir_.path(), {"--demo"}));
+    LedgerSession session(dir_.path());
+    ASSERT_TRUE(session.ok());
+    g_counts.items = session.count(ledger::CASHB1);
+    g_counts.names = session.count(ledger::NAMES1);
+    g_counts.marked_items = 0;
+    for (long r = 10; r <= g_counts.items; r += 10, ++g_counts.marked_items)
+      ASSERT_EQ(session.mark(ledger::CASHB1, r), 0);
+    ASSERT_EQ(session.mark(ledger::NAMES1, 2), 0);
+  }
+  TempDir dir_;
+};
+
+TEST_P(FullDisk, EachStepGoesThroughWholeOrShowsItsBoxAndChangesNothing) {
+  const auto& [step, limit] = GetParam();
+  const Files before = folder_files(dir_);
+  Terminal term;
+  // On the real clock: libfaketime makes a file of its own as it starts, which the limit
+  // would refuse it.
+  ASSERT_TRUE(term.start(
+      Launch("/usr/bin/prlimit").with_args({"--fsize=" + std::to_string(limit), varnholt_path()}).in(dir_.path())));
+  ASSERT_TRUE(wait_main_menu(term));
+  std::vector<SeenBox> boxes;
+  ASSERT_TRUE(step.run(term, &boxes)) << describe(boxes);
+  // The program goes on: its menu answers, and it leaves as usual.
+  ASSERT_TRUE(term.press("Esc"));
+  ASSERT_TRUE(term.wait_exit());
+  EXPECT_EQ(term.exit_status(), ExitStatus::exited(0));
+  for (const SeenBox& box : boxes) EXPECT_TRUE(box.code == 160 || box.code == 100) << describe(boxes);
+  if (limit == 0) {
+    EXPECT_FALSE(boxes.empty()) << "nothing can be written, yet no box came";
+  }
+  const Files after = folder_files(dir_);
+  EXPECT_EQ(step.judge(before, after, !boxes.empty()), "") << "boxes: " << describe(boxes);
+  for (const auto& [name, bytes] : after) EXPECT_TRUE(before.count(name)) << name << " left behind";
+  std::string printed;
+  EXPECT_TRUE(run_to_end(Launch(setup_path()).with_args({"--check", dir_.path()}), 0, &printed)) << printed;
+  RecordProperty("boxes", describe(boxes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FullDisk, ::testing::Combine(::testing::ValuesIn(kSteps), ::testing::ValuesIn(limits())),
+                         [](const testing::TestParamInfo<std::tuple<Step, long>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace e2e
