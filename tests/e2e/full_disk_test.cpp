@@ -2,8 +2,10 @@
 // fails every write that would reach past the limit, in any file, as a full disk fails it) and
 // is made to accept an edit, add a record, accept the options, pack and reindex. Each step
 // either goes through whole (what it wrote is on disk) or shows the error box with its code,
-// after which the program goes on; then the ledger is byte for byte as it was before the step.
-// Either way the program leaves as usual and varnholt-setup --check finds the ledger sound.
+// after which the program goes on; then the ledger is byte for byte as it was before the step,
+// but for the change flag in a table's header, which a failed change that could not be sure
+// it took everything back leaves set (the next opening rebuilds the indexes). Either way the
+// program leaves as usual and varnholt-setup --check finds the ledger sound.
 //
 // A limit of 0 fails every write; the others fall inside the ledger's files, so that a step
 // fails part way, after some of its writes went through (a record written, a block of an
@@ -67,11 +69,24 @@ DbfImage image_of(const std::string& bytes) {
   return read_dbf(scratch.file("T.DBF"));
 }
 
+// The files with the change flag of each table (header byte 14) cleared. A failed change that
+// the library cannot be sure it took back whole (a write of what it replaced failed too)
+// leaves the flag set, so that the next opening rebuilds the indexes: the ledger reads as it
+// did all the same.
+Files without_change_flags(Files files) {
+  for (auto& [name, bytes] : files)
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DBF") == 0 && bytes.size() > 14) bytes[14] = '\0';
+  return files;
+}
+
 // A change of one record: on failure every file as before; else `file` differs in its records
 // and `mark` is in them.
 std::string one_record(const Files& before, const Files& after, bool failed, const char* file,
                        const std::string& mark) {
-  if (failed) return changed(before, after).empty() ? "" : "changed by a failed step: " + changed(before, after);
+  if (failed) {
+    const std::string differ = changed(without_change_flags(before), without_change_flags(after));
+    return differ.empty() ? "" : "changed by a failed step: " + differ;
+  }
   for (const std::string& record : image_of(after.at(file)).records)
     if (record.find(mark) != std::string::npos) return "";
   return std::string("the step went through without a box, but ") + file + " has no record with " + mark;
@@ -90,7 +105,8 @@ const std::vector<std::vector<std::string>> kGroups = {
     {"NAMES1.DBF", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX"}};
 
 // Pack: each table with its indexes as it was, or packed (the marked records gone).
-std::string packed_or_as_before(const Files& before, const Files& after, bool) {
+std::string packed_or_as_before(const Files& with_flags_before, const Files& with_flags_after, bool) {
+  const Files before = without_change_flags(with_flags_before), after = without_change_flags(with_flags_after);
   const long live[] = {1, g_counts.items - g_counts.marked_items, g_counts.names - 1};
   std::string out;
   for (std::size_t g = 0; g < kGroups.size(); ++g) {
@@ -105,7 +121,8 @@ std::string packed_or_as_before(const Files& before, const Files& after, bool) {
 }
 
 // Reindex: the tables as they were, whatever it could rebuild.
-std::string tables_as_before(const Files& before, const Files& after, bool) {
+std::string tables_as_before(const Files& with_flags_before, const Files& with_flags_after, bool) {
+  const Files before = without_change_flags(with_flags_before), after = without_change_flags(with_flags_after);
   std::string out;
   for (const auto& group : kGroups)
     if (before.at(group[0]) != after.at(group[0])) out += group[0] + " changed by Reindex; ";
@@ -185,9 +202,9 @@ TEST_P(FullDisk, EachStepGoesThroughWholeOrShowsItsBoxAndChangesNothing) {
   ASSERT_TRUE(wait_main_menu(term));
   std::vector<SeenBox> boxes;
   ASSERT_TRUE(step.run(term, &boxes)) << describe(boxes);
-  // The program goes on: its menu answers, and it leaves as usual.
-  ASSERT_TRUE(term.press("Esc"));
-  ASSERT_TRUE(term.wait_exit());
+  // The program goes on: its menu answers, and it leaves as usual (what it cannot write as it
+  // closes the tables has its box too).
+  ASSERT_TRUE(leave_program(term, &boxes)) << describe(boxes);
   EXPECT_EQ(term.exit_status(), ExitStatus::exited(0));
   for (const SeenBox& box : boxes) EXPECT_TRUE(box.code == 160 || box.code == 100) << describe(boxes);
   if (limit == 0) {

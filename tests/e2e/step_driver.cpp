@@ -67,4 +67,20 @@ testing::AssertionResult menu_step(Terminal& t, std::string_view entry, std::vec
   return see_through(t, menu_up, boxes);
 }
 
+testing::AssertionResult leave_program(Terminal& t, std::vector<SeenBox>* boxes) {
+  if (auto pressed = t.press("Esc"); !pressed) return pressed;
+  for (int i = 0; i < 20; ++i) {
+    if (auto r = t.wait_until([&] { return !t.running() || error_box_up(t); }, "the end or an error box"); !r)
+      return r;
+    if (!t.running()) return t.wait_exit();
+    if (auto settled = t.wait_stable(); !settled) return settled;
+    if (!error_box_up(t)) continue;
+    std::string name = t.text(4, 10, 40);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    boxes->push_back({std::atoi(t.text(1, 23, 7).c_str()), name});
+    if (auto pressed = t.press("Enter"); !pressed) return pressed;
+  }
+  return testing::AssertionFailure() << "the program did not end:\n" << t.dump();
+}
+
 }  // namespace e2e

@@ -41,4 +41,8 @@ testing::AssertionResult facility_step(Terminal& t, std::string_view entry,
 // A main-menu entry that runs to its end by itself (Pack, Reindex), back to the main menu.
 testing::AssertionResult menu_step(Terminal& t, std::string_view entry, std::vector<SeenBox>* boxes);
 
+// Esc in the main menu, then every error box that closing the tables brings (a write that
+// fails as they close) answered and noted, until the program has ended.
+testing::AssertionResult leave_program(Terminal& t, std::vector<SeenBox>* boxes);
+
 }  // namespace e2e
