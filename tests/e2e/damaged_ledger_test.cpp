@@ -1,6 +1,7 @@
 // Damaged ledgers opened by the real program: each shows its box at start-up (the error box
 // with its code, or the box that says what is wrong), the main menu follows, the screens of
-// the names, the cash book and the options can be entered and left, and the program leaves
+// the names, the cash book (browse, entry forms, reconciliation) and the options can be
+// entered, paged and left, and the program leaves
 // as usual: it never crashes, and no file of the ledger changes by a byte.
 //
 // Permissions mean nothing to root, so as root the program runs as nobody (setpriv) on a
@@ -173,7 +174,7 @@ TEST_P(DamagedLedger, ShowsItsBoxGoesOnToTheMenuAndTheScreensAndChangesNoFile) {
 
   // The screens on what did open: paged through, switched, left; each box answered.
   std::vector<SeenBox> boxes;
-  for (const char* entry : {"1", "0", "8"}) {
+  for (const char* entry : {"1", "0", "2", "4", "7", "8"}) {
     SCOPED_TRACE(entry);
     ASSERT_TRUE(facility_step(term, entry, {"PgDn", "PgDn", "B", "E", "PgUp", "T"}, &boxes)) << describe(boxes);
   }

@@ -1,6 +1,7 @@
 // A full disk under the real program: varnholt runs under a file-size limit (ulimit -f, which
 // fails every write that would reach past the limit, in any file, as a full disk fails it) and
-// is made to accept an edit, add a record, accept the options, pack and reindex. Each step
+// is made to accept an edit, add a record, accept the options, post an analysis sheet, pack
+// and reindex. Each step
 // either goes through whole (what it wrote is on disk) or shows the error box with its code,
 // after which the program goes on; then the ledger is byte for byte as it was before the step,
 // but for the change flag in a table's header, which a failed change that could not be sure
@@ -14,6 +15,7 @@
 // ("0,600,4096").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "tests/e2e/analysis_fixture.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
@@ -129,6 +132,61 @@ std::string tables_as_before(const Files& with_flags_before, const Files& with_f
   return out;
 }
 
+// An analysis sheet of two lines and the VAT line, posted from entry 6. A failure stops the
+// posting at that line: the lines before it stay posted, and a box says which.
+const std::vector<std::string> kSheetDetails = {"Line one", "Line two", "VAT Recd/Paid"};
+std::string g_posted_text;  // the box's "Posted:" line, when it came
+
+testing::AssertionResult post_sheet(Terminal& t, std::vector<SeenBox>* boxes) {
+  if (auto r = open_sheet(t); !r) return r;
+  SheetInput sheet{.reference = "SHEET1", .cash_book = 1, .date = "150126", .period = 1};
+  sheet.lines = {{kSheetDetails[0], 10, 0, 100, 0}, {kSheetDetails[1], 0, 20, 200, 0}};
+  sheet.vat_line = {"", 0, 3.5, 900, 1};
+  if (auto r = type_sheet(t, sheet); !r) return r;
+  if (auto r = press_each(t, {"1", "Esc"}); !r) return r;  // the VAT code ends the first reading
+  if (auto r = wait_box(t, kPostTitle); !r) return r;
+  if (auto r = t.press("Y"); !r) return r;
+  g_posted_text.clear();
+  const auto more_question = [](const Terminal& term) { return term.find(std::string(kMoreTitle)); };
+  for (int i = 0; i < 20 && !more_question(t); ++i) {
+    if (auto r = see_through(t, [&](const Terminal& term) { return more_question(term) || term.find("Posting stopped"); },
+                             boxes);
+        !r)
+      return r;
+    int row = 0, col = 0;
+    if (t.find("Posted:     ", &row, &col)) {
+      g_posted_text = t.text(row, col, 40);
+      if (auto r = t.press("Space"); !r) return r;
+    }
+  }
+  if (auto r = t.press("N"); !r) return r;
+  return see_through(t, menu_up, boxes);
+}
+
+// The sheet's records after those before, in their order: all of them when it went through,
+// the first few (fewer than all, as the box said) when it failed; every other table as it was.
+std::string sheet_posted(const Files& with_flags_before, const Files& with_flags_after, bool failed) {
+  const Files before = without_change_flags(with_flags_before), after = without_change_flags(with_flags_after);
+  const DbfImage was = image_of(before.at("CASHB1.DBF")), is = image_of(after.at("CASHB1.DBF"));
+  if (is.records.size() < was.records.size() ||
+      !std::equal(was.records.begin(), was.records.end(), is.records.begin()))
+    return "the items before the sheet changed";
+  const std::size_t posted = is.records.size() - was.records.size();
+  if (posted > kSheetDetails.size()) return std::to_string(posted) + " records posted";
+  for (std::size_t i = 0; i < posted; ++i)
+    if (record_field(is.records[was.records.size() + i], 19, 15).rfind(kSheetDetails[i], 0) != 0)
+      return "record " + std::to_string(i + 1) + " of the sheet is not its line " + std::to_string(i + 1);
+  if (!failed && posted != kSheetDetails.size()) return "went through without a box, but not all was posted";
+  if (failed && posted == kSheetDetails.size()) return "every line posted, yet a box came";
+  if (failed && !g_posted_text.empty()) {
+    const char* said[] = {"Posted:     none", "Posted:     line 1", "Posted:     lines 1 2"};
+    if (g_posted_text.rfind(said[posted], 0) != 0) return "the box said \"" + g_posted_text + "\"";
+  }
+  for (const auto& [name, bytes] : before)
+    if (name.rfind("CASHB1", 0) != 0 && name.rfind("CBA", 0) != 0 && after.at(name) != bytes) return name + " changed";
+  return "";
+}
+
 const std::initializer_list<std::string_view> kThroughTheOptions = {
     "M",     "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter",
     "Enter", "Enter", "Enter", "Ctrl+Y", "1", "7", ".", "5", "Enter", "Enter", "Enter", "Enter", "Enter"};
@@ -158,6 +216,7 @@ const Step kSteps[] = {
                             b);
      },
      [](const Files& a, const Files& b, bool failed) { return one_record(a, b, failed, "CASHB1.DBF", "NEWREF"); }},
+    {"SheetPosted", post_sheet, sheet_posted},
     {"Pack", [](Terminal& t, std::vector<SeenBox>* b) { return menu_step(t, "P", b); }, packed_or_as_before},
     {"Reindex", [](Terminal& t, std::vector<SeenBox>* b) { return menu_step(t, "R", b); }, tables_as_before},
 };
