@@ -1,5 +1,6 @@
 // Two copies of varnholt on one ledger, both typed at: the second, started while the first runs,
-// waits for the first one's locks; the first edits and adds (or packs) and quits; the second
+// waits for the first one's locks; the first edits and adds names and adds an item (or packs)
+// and quits; the second
 // then goes on, on the ledger as the first left it, and its own change lands on top of it.
 // Afterwards the ledger holds both copies' changes, each once, and varnholt-setup --check
 // finds it sound: nothing was written by both.
@@ -93,6 +94,13 @@ TEST_F(SecondCopy, GoesOnWithWhatTheFirstEditedAndAddedAndAddsItsOwnOnTop) {
   ASSERT_TRUE(first_.type("First's"));
   ASSERT_TRUE(press_and_settle(first_, {"Enter", "Enter", "Enter"}));
   ASSERT_TRUE(leave_to_main_menu(first_));
+  // And an item of the cash book.
+  ASSERT_TRUE(enter_from_main_menu(first_, '2'));
+  ASSERT_TRUE(press_and_settle(first_, {"A"}));
+  ASSERT_TRUE(first_.type("FIRST1"));
+  for (int i = 0; i < 11; ++i) ASSERT_TRUE(first_.press("Enter"));
+  ASSERT_TRUE(first_.wait_stable());
+  ASSERT_TRUE(leave_to_main_menu(first_));
   // Still waiting, whatever the first did meanwhile.
   ASSERT_TRUE(second_.wait_stable());
   EXPECT_TRUE(second_.find("OPTION1.DBF is held by another copy of Varnholt.")) << second_.dump();
@@ -113,6 +121,9 @@ TEST_F(SecondCopy, GoesOnWithWhatTheFirstEditedAndAddedAndAddsItsOwnOnTop) {
   EXPECT_EQ(count_of(names, "Zccountancy"), 0);
   EXPECT_EQ(count_of(names, "First's"), 1);
   EXPECT_EQ(count_of(names, "Second's"), 1);
+  const DbfImage cash = read_dbf(dir_.file("CASHB1.DBF"));
+  EXPECT_EQ(cash.header_count, items_ + 1);
+  EXPECT_EQ(record_field(cash.records.back(), 1, 6), "FIRST1");
   expect_sound();
 }
 
