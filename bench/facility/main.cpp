@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/collecting_reporter.h"
 #include "bench/facility/commands.h"
 #include "bench/facility/summary.h"
 #include "browser/browse_state.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   std::printf("Ledgers: small %s (%ld items), large %s (%ld items)\n\n", g_ledgers[0].dir.c_str(),
               g_ledgers[0].items, g_ledgers[1].dir.c_str(), g_ledgers[1].items);
   register_all();
-  Collector collector;
+  bench::CollectingReporter collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   close_open_ledger();

@@ -163,75 +163,49 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
   }
 }
 
-// Each change stopped at every point, as by a crash: from the nth file call on nothing more
-// reaches the disk. The next opening finds the table with the change whole or not there at
-// all, and indexes that agree with it (mended as they are opened when the change was cut
-// short); the change flag is clear again once the table is closed.
+// Each change stopped at every point: from the nth file call on nothing more reaches the disk,
+// either for good (a crash) or until the disk works again before the table is flushed and
+// closed (space freed), so that taking the change back failed too and the flush must not clear
+// the change flag over indexes that may be out of step. Either way the next opening finds the
+// table with the change whole or not there at all, and indexes that agree with it (mended as
+// they are opened); the change flag is clear again once the table is closed.
 TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening) {
   const testing_support::Snapshot before = testing_support::snapshot();
-  for (const Change& change : kChanges) {
-    SCOPED_TRACE(change.name);
-    for (long n = 1;; ++n) {
-      ASSERT_LT(n, 200) << "the change never went through";
-      SCOPED_TRACE("stopped at call " + std::to_string(n));
-      FaultyFileSystem fs;
-      long injected;
-      {
-        ScopedFileSystem use(fs);
+  for (const bool disk_comes_back : {false, true}) {
+    SCOPED_TRACE(disk_comes_back ? "the disk works again before closing" : "a crash");
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(change.name);
+      for (long n = 1;; ++n) {
+        ASSERT_LT(n, 200) << "the change never went through";
+        SCOPED_TRACE("stopped at call " + std::to_string(n));
+        FaultyFileSystem fs;
+        long injected;
+        {
+          ScopedFileSystem use(fs);
+          reopen();
+          fs.fail_from(FaultyFileSystem::kMutations, n);
+          (void)change.make({ref, book, date, amount});
+          injected = fs.faults_injected();
+          if (disk_comes_back) fs.disarm();
+          dbase::close_all();  // what it still tries to write is lost too, unless the disk came back
+        }
+        reported.clear();
         reopen();
-        fs.fail_from(FaultyFileSystem::kMutations, n);
-        (void)change.make({ref, book, date, amount});
-        dbase::close_all();  // what it still tries to write is lost too
-        injected = fs.faults_injected();
-      }
-      reported.clear();
-      reopen();
-      EXPECT_TRUE(reported.empty()) << reported.front().code;
-      EXPECT_EQ(check(), "ok");
-      const std::string made = change.made({ref, book, date, amount});
-      dbase::close_all();
-      const testing_support::Snapshot after = testing_support::snapshot();
-      EXPECT_EQ(after.at("ITEMS.DBF")[14], 0) << "the change flag is still set";
-      if (!made.empty()) {  // not there: then the table reads as before
-        reopen();
-        dbase::select_index(-1);
-        EXPECT_EQ(dbase::record_count(), 40);
+        EXPECT_TRUE(reported.empty()) << reported.front().code;
+        EXPECT_EQ(check(), "ok");
+        const std::string made = change.made({ref, book, date, amount});
         dbase::close_all();
+        const testing_support::Snapshot after = testing_support::snapshot();
+        EXPECT_EQ(after.at("ITEMS.DBF")[14], 0) << "the change flag is still set";
+        if (!made.empty()) {  // not there: then the table reads as before
+          reopen();
+          dbase::select_index(-1);
+          EXPECT_EQ(dbase::record_count(), 40);
+          dbase::close_all();
+        }
+        testing_support::restore(before);
+        if (injected == 0) break;
       }
-      testing_support::restore(before);
-      if (injected == 0) break;
-    }
-  }
-}
-
-// Each change with every file call failing from the nth on, so that taking the change back
-// fails too, and then a disk that works again (space freed) before the table is flushed and
-// closed: the flush must not clear the change flag over indexes that may be out of step, so
-// the next opening mends them and finds them agreeing with the table.
-TEST_F(TableFaultTest, AChangeThatCouldNotBeTakenBackIsMendedAtTheNextOpening) {
-  const testing_support::Snapshot before = testing_support::snapshot();
-  for (const Change& change : kChanges) {
-    SCOPED_TRACE(change.name);
-    for (long n = 1;; ++n) {
-      ASSERT_LT(n, 200) << "the change never went through";
-      SCOPED_TRACE("failing from call " + std::to_string(n));
-      FaultyFileSystem fs;
-      long injected;
-      {
-        ScopedFileSystem use(fs);
-        reopen();
-        fs.fail_from(FaultyFileSystem::kMutations, n);
-        (void)change.make({ref, book, date, amount});
-        injected = fs.faults_injected();
-        fs.disarm();
-        dbase::close_all();  // flushes through a working disk
-      }
-      reported.clear();
-      reopen();
-      EXPECT_EQ(check(), "ok");
-      dbase::close_all();
-      testing_support::restore(before);
-      if (injected == 0) break;
     }
   }
 }
