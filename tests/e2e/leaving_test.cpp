@@ -45,8 +45,12 @@ void ask_to_leave(Terminal& term, Outside how) {
   }
 }
 
-// Every table opens again (so no lock was left behind) and every index agrees with its table.
+// The ledger passes varnholt-setup --check, every table opens again (so no lock was left
+// behind) and every index agrees with its table.
 void expect_ledger_consistent(const TempDir& dir) {
+  std::string printed;
+  EXPECT_TRUE(run_to_end(Launch(setup_path()).with_args({"--check", dir.path()}), 0, &printed))
+      << printed;
   LedgerSession session(dir.path());
   EXPECT_TRUE(session.ok()) << "codes reported: " << testing::PrintToString(session.error_codes());
   for (int table : {ledger::OPTION1, ledger::CASHB1, ledger::NAMES1})

@@ -246,7 +246,7 @@ TEST_P(StartUpErrors, EachFailureHasItsBoxInOrderThenTheMenu) {
   EXPECT_TRUE(main_menu_shown(term));
   ASSERT_TRUE(term.press("Esc"));
   ASSERT_TRUE(term.wait_exit());
-  EXPECT_EQ(term.exit_status(), ExitStatus::exited(0)) << term.dump() << "OUTPUT TAIL:" << term.output().substr(term.output().size() > 3000 ? term.output().size() - 3000 : 0);
+  EXPECT_EQ(term.exit_status(), ExitStatus::exited(0)) << term.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ledgers, StartUpErrors, ::testing::ValuesIn(kStartUpFaults),
