@@ -4,6 +4,7 @@
 
 #include "dbase/dbase.h"
 #include "dbase/file_io.h"
+#include "dbase/numeric.h"
 
 namespace dbase {
 namespace {
@@ -194,7 +195,7 @@ const char* field_text(FieldHandle f) {
 
 long field_integer(FieldHandle f) {
   Table* t = field_table(f);
-  return t ? static_cast<long>(t->field_number(f.field)) : 0;
+  return t ? whole_number(t->field_number(f.field)) : 0;
 }
 
 double field_number(FieldHandle f) {

@@ -92,7 +92,7 @@ struct Dtos : Node {
   NodePtr arg;
   explicit Dtos(NodePtr n) : arg(std::move(n)) { length = 8; }
   void text(const char* r, std::string& out) const override {
-    out += day_to_date(static_cast<long>(arg->number(r)));
+    out += day_to_date(whole_number(arg->number(r)));
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace dbase {
 namespace {
@@ -118,6 +119,15 @@ long date_to_day(std::string_view s) {
   const long yy = y + 4800 - a;
   const long mm = m + 12 * a - 3;
   return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+long whole_number(double value) {
+  // 2^63 exactly: every double below it converts, and LONG_MIN is -2^63 exactly.
+  constexpr double kBeyond = 9223372036854775808.0;
+  if (std::isnan(value)) return 0;
+  if (value >= kBeyond) return std::numeric_limits<long>::max();
+  if (value < -kBeyond) return std::numeric_limits<long>::min();
+  return static_cast<long>(value);
 }
 
 std::string day_to_date(long day) {

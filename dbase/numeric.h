@@ -25,6 +25,10 @@ long date_to_day(std::string_view ccyymmdd);
 // CCYYMMDD of a day number; eight blanks for 0 or less.
 std::string day_to_date(long day);
 
+// A number as a whole number, cut towards zero: beyond the range of long it is the nearest
+// end of that range, and not a number at all is 0 (a plain conversion would be undefined).
+long whole_number(double value);
+
 // True when text is eight digits naming a real calendar date.
 bool is_valid_date(std::string_view ccyymmdd);
 

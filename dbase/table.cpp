@@ -393,7 +393,7 @@ int Table::write_field_text(int field, std::string_view text) {
 
 int Table::write_field_number(int field, double value) {
   const FieldInfo& f = layout_.fields[field];
-  if (f.type == 'D') return write_field_text(field, day_to_date(static_cast<long>(value)));
+  if (f.type == 'D') return write_field_text(field, day_to_date(whole_number(value)));
   if (f.type == 'C') return write_field_text(field, format_number(value, f.width, 0));
   return write_field_text(field, format_number(value, f.width, f.decimals));
 }

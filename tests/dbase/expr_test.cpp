@@ -98,6 +98,8 @@ TEST_F(Expressions, TextResults) {
       {"DTOS(DATE+1)", "20240301"},          // a date and a number of days
       {"DTOS(1+DATE)", "20240301"},
       {"DTOS(BLANKD)", "        "},
+      {"DTOS(DATE+6660010000000000000000)", "        "},  // beyond any day (found by fuzzing)
+      {"DTOS(DATE+VAL('-99999999999999999999'))", "        "},
       {"UPPER(NAME)", "SMITH     "},
       {"UPPER( CODE )+STR(QTY,3)", "AB1 42"},
       {"SUBSTR(NAME,2,3)", "mit"},

@@ -52,6 +52,26 @@ TEST(NumberText, ParsesBlankSignsAndJunk) {
   for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(parse_number(text), value) << '"' << text << '"';
 }
 
+// Numbers read from damaged records or worked out by key expressions can be anything: their
+// whole numbers stay defined.
+TEST(WholeNumbers, CutTowardsZeroAndHeldWithinLong) {
+  constexpr long kMax = std::numeric_limits<long>::max(), kMin = std::numeric_limits<long>::min();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    long whole;
+  } cases[] = {
+      {0.0, 0},          {2.9, 2},          {-2.9, -2},
+      {2461073.0, 2461073},
+      {9223372036854774784.0, 9223372036854774784L},  // the largest double below 2^63
+      {9223372036854775808.0, kMax},                  // 2^63
+      {6.66001e21, kMax}, {-1e300, kMin}, {kInf, kMax}, {-kInf, kMin},
+      {-9223372036854775808.0, kMin},                 // -2^63 is a long
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(whole_number(c.value), c.whole) << c.value;
+}
+
 TEST(DayNumbers, KnownDatesAndRoundTrip) {
   EXPECT_EQ(date_to_day("20000101"), 2451545);
   EXPECT_EQ(date_to_day("19000101"), 2415021);

@@ -52,6 +52,27 @@ TEST_F(TableTest, FieldsStoreAsDbaseText) {
   EXPECT_EQ(dbase::field_width(note), 15);
 }
 
+// A table made elsewhere may have numeric fields far wider than ours: their whole numbers stay
+// within long, and a date given a day number beyond any date is blank.
+TEST_F(TableTest, NumbersBeyondLongAndDaysBeyondDates) {
+  ASSERT_EQ(dbase::Table::create("WIDE.DBF", {{"BIG", 'N', 30, 0}, {"DAY", 'D', 8, 0}}), 0);
+  ASSERT_GE(dbase::open_table("WIDE"), 0);
+  const dbase::FieldHandle big = dbase::field_by_name("BIG"), day = dbase::field_by_name("DAY");
+  dbase::go_record(0);
+  ASSERT_EQ(dbase::write_field(big, std::string(30, '9')), 0);
+  ASSERT_EQ(dbase::write_field(day, 1e300), 0);
+  ASSERT_EQ(dbase::append(), 0);
+  dbase::go_record(0);
+  ASSERT_EQ(dbase::write_field(big, "-" + std::string(29, '9')), 0);
+  ASSERT_EQ(dbase::append(), 0);
+  ASSERT_EQ(dbase::go_record(1), 0);
+  EXPECT_EQ(dbase::field_integer(big), std::numeric_limits<long>::max());
+  EXPECT_STREQ(dbase::field_text(day), "        ");
+  ASSERT_EQ(dbase::go_record(2), 0);
+  EXPECT_EQ(dbase::field_integer(big), std::numeric_limits<long>::min());
+  EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(TableTest, SharedFieldTextIsOverwrittenByTheNextRead) {
   make_items_table();
   open_items();
