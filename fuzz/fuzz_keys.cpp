@@ -4,20 +4,21 @@
 //
 // The first byte chooses the decoder (even: curses, odd: the console); the rest is typed into
 // the pipe that the window layer reads its keys from. The console waits for as long as it
-// takes for a whole key; so that a cut key cannot hold it for ever, a timer types "a" (always a
-// key of its own) while it waits.
+// takes for a whole key; so that a cut key cannot hold it for ever, a thread types "a" (always
+// a key of its own) while it waits.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <unistd.h>
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -39,17 +40,16 @@ void check(int key) {
 
 int g_typing = -1;  // the pipe's write end
 int g_reading = -1;
-volatile sig_atomic_t g_nudges = 0;
+std::atomic<bool> g_nudging{false};
+std::atomic<long> g_nudges{0};
 
-void nudge(int) {
-  if (write(g_typing, "a", 1) == 1) g_nudges = g_nudges + 1;
-}
-
-// Types "a" every 2 ms while armed.
-void arm_nudges(bool on) {
-  struct itimerval every{};
-  if (on) every.it_interval.tv_usec = every.it_value.tv_usec = 2000;
-  setitimer(ITIMER_REAL, &every, nullptr);
+// Types "a" every 2 ms while g_nudging holds (a thread of its own: libFuzzer keeps SIGALRM for
+// its -timeout).
+void nudger() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (g_nudging && write(g_typing, "a", 1) == 1) ++g_nudges;
+  }
 }
 
 bool typed_left() {
@@ -63,6 +63,7 @@ void start_terminal() {
   g_reading = fds[0];
   g_typing = fds[1];
   fcntl(g_typing, F_SETFL, O_NONBLOCK);
+  fcntl(g_reading, F_SETFL, O_NONBLOCK);  // both decoders wait with poll, never in a read
   setenv("LINES", "25", 1);
   setenv("COLUMNS", "80", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -70,9 +71,7 @@ void start_terminal() {
   FILE* out = std::fopen("/dev/null", "w");
   if (!in || !out || platform::terminal_init_on(out, in, "xterm-256color") != 0) std::abort();
   set_escdelay(1);  // a cut key at the end of an input costs this much, in either decoder
-  struct sigaction sa {};
-  sa.sa_handler = nudge;
-  sigaction(SIGALRM, &sa, nullptr);
+  std::thread(nudger).detach();
 }
 
 // Reads keys until every byte typed has been read and the decoder holds nothing more.
@@ -81,9 +80,9 @@ void read_all(bool console, std::size_t typed) {
   for (std::size_t reads = 0; reads <= typed + g_nudges + 2; ++reads) {
     if (console) {
       if (!typed_left()) return;  // the console reads byte by byte and keeps nothing
-      arm_nudges(true);
+      g_nudging = true;
       const int key = platform::console_read_key();
-      arm_nudges(false);
+      g_nudging = false;
       check(key);
     } else {
       const int key = platform::read_key_within(0);
@@ -115,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool console = data[0] & 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   pure_decoding(bytes);
+  char left[256];  // an "a" typed after the last input was read
+  while (read(g_reading, left, sizeof left) > 0) {
+  }
   if (console) platform::console_open();
   if (write(g_typing, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
   read_all(console, bytes.size());

@@ -1,6 +1,7 @@
 // Reading keys from curses (see keys.h); the decoding itself is in key_decode.cpp.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -106,14 +107,17 @@ int after_escape() {
   return key;
 }
 
-// What the terminal sends next, as wget_wch gives it. Keys curses holds already come at
-// once; otherwise the terminal and the signals' pipe are waited on together for up to
-// timeout_ms (-1: for ever), so that a signal cannot slip in between a check and the wait.
-// ERR with errno EINTR after a signal, EAGAIN when the time ran out, anything else when the
-// input has ended for good.
+// What the terminal sends next, as wget_wch gives it, within timeout_ms (-1: for ever); ERR
+// with errno EINTR after a signal, EAGAIN when nothing whole came in time, EIO when the input
+// has ended for good. Keys curses holds already come at once. Otherwise the terminal and the
+// signals' pipe are waited on together, so that a signal cannot slip in between a check and
+// the wait. Curses never blocks here: each read may wait only the Esc delay for the rest of a
+// key whose first bytes have come (a character of several bytes, a sequence), so a signal is
+// seen within that delay, and a read with a time limit keeps to it.
 int wait_input(wint_t* ch, int timeout_ms) {
   WINDOW* in = curses_state().input;
-  wtimeout(in, 0);
+  const int rest_of_key = get_escdelay();
+  wtimeout(in, timeout_ms < 0 ? rest_of_key : std::min(timeout_ms, rest_of_key));
   int r = wget_wch(in, ch);
   wtimeout(in, -1);
   if (r != ERR) return r;
@@ -124,12 +128,16 @@ int wait_input(wint_t* ch, int timeout_ms) {
     errno = EINTR;
     return ERR;
   }
-  if (ready == 0) {
-    errno = EAGAIN;
-    return ERR;
+  if (ready > 0) {
+    wtimeout(in, rest_of_key);
+    r = wget_wch(in, ch);
+    wtimeout(in, -1);
+    if (r != ERR) return r;
   }
-  errno = 0;
-  return wget_wch(in, ch);  // something has come, or the input has ended (ERR)
+  // Nothing whole came. A terminal that has hung up (or a pipe without a writer) reads as
+  // ready with nothing to read for ever.
+  errno = ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ? EIO : EAGAIN;
+  return ERR;
 }
 
 // The DOS key of what wget_wch gave (r its result, ch its character or code); 0 for none.

@@ -1,5 +1,9 @@
 // read_key on a headless terminal: bytes typed into the pipe come out as DOS key codes.
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless.h"
@@ -62,6 +66,42 @@ TEST_F(ReadKey, PushedBackKeysComeFirstInOrder) {
   EXPECT_EQ(read_key(), kKeyEsc);
   EXPECT_EQ(read_key(), -2);
   EXPECT_EQ(read_key(), 't');
+}
+
+// The bytes of one character may come apart (a slow line): read_key waits for the rest. A
+// read with a time limit keeps to it when the rest never comes, and the cut character is no
+// key; what comes next is.
+TEST_F(ReadKey, ACharacterWhoseBytesComeApart) {
+  type("\303");
+  std::thread rest([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    type("\251");
+  });
+  EXPECT_EQ(read_key(), 0x82);  // é
+  rest.join();
+  type("\342\202");  // the first two bytes of a euro sign, and never the third
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_key_within(100), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "a read that hangs";
+  type("z");
+  EXPECT_EQ(read_key(), 'z');
+}
+
+// Bytes that are no character (leads without their continuation, found by fuzzing) cost no
+// more than the Esc delay each: a read with a time limit once blocked in curses here, waiting
+// for continuation bytes that never came.
+TEST_F(ReadKey, BrokenCharactersNeverHoldARead) {
+  EXPECT_EXIT(
+      {
+        alarm(5);  // a read that hangs ends the child by SIGALRM
+        type("\033[A\346\377\377\346\346kk\346\346\346\033[Bz");
+        for (int reads = 0; reads < 40; ++reads)
+          if (read_key_within(0) == 'z') std::_Exit(0);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  type("\346\346");  // cut, and nothing after it
+  EXPECT_EQ(read_key_within(0), 0);
 }
 
 TEST(ReadKeyWithoutTerminal, AnswersEscSoThatLoopsEnd) {

@@ -56,6 +56,22 @@ TEST_F(Leave, ASignalWakesAWaitingReadKey) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Half a character has come and the rest does not: the wait for it does not hide the signal.
+TEST_F(Leave, ASignalWakesAReadThatHasHalfACharacter) {
+  EXPECT_EXIT(
+      {
+        type("\303");
+        if (fork() == 0) {
+          usleep(100 * 1000);
+          kill(getppid(), SIGTERM);
+          std::_Exit(0);
+        }
+        read_key();
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Leave, AHandlerThatCannotLeaveYetGetsEscAndIsAskedAgain) {
   EXPECT_EXIT(
       {
