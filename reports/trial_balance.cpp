@@ -25,6 +25,30 @@ struct ColumnTotals {
   double credit = 0;
 };
 
+// Where the report's walks, CBA4 and then CBA3, stand: on the item'th record (from 0) of the
+// account or cash book `number` in the order of `index`, or past the last record. The report
+// reads the table in record order instead, but leaves CASHB1 where those walks would, for the
+// screens that show the cash book in its current order from its current record: past the
+// end of CBA3 once the report is through, or where it stopped when the user quit at a break.
+struct WalkPlace {
+  int index = -1;  // none walked
+  long number = 0;
+  long item = 0;
+  bool at_end = false;
+};
+
+void leave_as_walked(const WalkPlace& place) {
+  if (place.index < 0 || use_table(TableId::kCashbook) < 0) return;
+  dbase::select_index(place.index);
+  if (place.at_end) {
+    dbase::go_bottom();
+    dbase::skip(1);
+  } else {
+    dbase::seek_number(static_cast<double>(place.number));
+    if (place.item > 0) dbase::skip(place.item);
+  }
+}
+
 double nominal_balance(const Amounts& s) { return s.net_paid - s.net_received; }
 double cashbook_balance(const Amounts& s) { return s.received() - s.paid(); }
 
@@ -88,6 +112,7 @@ void add(Group& g, const Amounts& item, long record) {
 LedgerSums gather() {
   LedgerSums s;
   if (use_table(TableId::kCashbook) < 0 || (CBA4 < 0 && CBA3 < 0)) return s;
+  const long at = dbase::at_eof() ? 0 : dbase::record_number();
   const int order = dbase::select_index(-1);
   for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
     Amounts item;
@@ -106,20 +131,23 @@ LedgerSums gather() {
     if (CBA3 >= 0) add(s.bank[dbase::field_integer(CB_NO)], item, record);
   }
   dbase::select_index(order);
+  if (at > 0) dbase::go_record(at);  // as it was, should no walk's place replace it
   return s;
 }
 
 // The page check a walk makes after each of the group's items.
-bool page_checks(Report& rep, const Group& g) {
-  for (long i = 0; i < g.items; ++i)
+bool page_checks(Report& rep, const Group& g, WalkPlace& place) {
+  for (place.item = 0; place.item < g.items; ++place.item)
     if (!rep.page_check()) return false;
+  place.item = 0;
   return true;
 }
 
 // The nominal accounts in number order, then the VAT totals. False once the report has ended.
-bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
+bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, WalkPlace& place) {
   bool first = true;
   for (const auto& [number, g] : sums.nominal) {
+    place = {CBA4, number, 0, false};
     if (!first) {
       rep.count_line();
       if (!write_balance(rep, nominal_balance, columns)) return false;
@@ -128,8 +156,9 @@ bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
     dbase::go_record(g.first_record);
     rep.write_nominal_name_line();
     rep.section_totals = g.sums;
-    if (!page_checks(rep, g)) return false;
+    if (!page_checks(rep, g, place)) return false;
   }
+  if (CBA4 >= 0) place = {CBA4, 0, 0, true};
   if (!write_balance(rep, nominal_balance, columns)) return false;
 
   rep.report_totals = sums.all;
@@ -147,19 +176,27 @@ bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
 }
 
 // The cash books in number order. False once the report has ended.
-bool bank_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns) {
+bool bank_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, WalkPlace& place) {
   OutputModel& out = rep.out();
   for (const auto& [number, g] : sums.bank) {
+    place = {CBA3, number, 0, false};
     if (!write_balance(rep, cashbook_balance, columns)) return false;  // nothing before the first
     out.write(out.row() + 1, 1, "");
     dbase::go_record(g.first_record);
     rep.write_cashbook_name();
     rep.count_line();
     rep.section_totals = g.sums;
-    if (!page_checks(rep, g)) return false;
+    if (!page_checks(rep, g, place)) return false;
   }
+  if (CBA3 >= 0) place = {CBA3, 0, 0, true};
   return write_balance(rep, cashbook_balance, columns);
 }
+
+// Leaves CASHB1 where the walks stood when the report ended, however it ended.
+struct LeaveAsWalked {
+  WalkPlace place;
+  ~LeaveAsWalked() { leave_as_walked(place); }
+};
 
 }  // namespace
 
@@ -171,10 +208,11 @@ void trial_balance(Report& rep) {
   line(rep, "");
   const LedgerSums sums = gather();
   ColumnTotals columns;
-  if (!nominal_lines(rep, sums, columns)) return;
+  LeaveAsWalked walks;
+  if (!nominal_lines(rep, sums, columns, walks.place)) return;
   OutputModel& out = rep.out();
   out.write(out.row() + 2, 1, "Bank/Cash Accounts");
-  if (!bank_lines(rep, sums, columns)) return;
+  if (!bank_lines(rep, sums, columns, walks.place)) return;
 
   out.write(out.row() + 1, kDebitCol, " --------- --------- ");
   rep.count_line();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
 #include "tests/reports/report_fixture.h"
 
 namespace report_test {
@@ -315,6 +317,50 @@ TEST(TrialBalance, WholeOutputs) {
                        "\n VAT Totals" + blanks(11) + "     17.50     35.00" + kBankCash +
            "\n   1 Bank Account   " "      117.50" + trial_totals("    235.00    235.00") + "\f"},
   });
+}
+
+}  // namespace
+}  // namespace report_test
+
+namespace report_test {
+namespace {
+
+// The screens that show the cash book in the order and from the record a report leaves
+// (entries 0, 2 and 3 select no index) find it where the walks of CBA4 and then CBA3 stand:
+// past the end of CBA3 after the whole report, or on the item of the page check at which
+// the user quit.
+TEST(TrialBalance, LeavesTheCashBookWhereItsWalksStood) {
+  struct Place {
+    const char* name;
+    reports::ReportOptions options;
+    std::vector<int> prompt_keys;
+    const int* index;
+    long record;  // 0: past the last record
+  };
+  const reports::ReportOptions every_item = with_page(screen_options(), 0);  // a prompt at every check
+  const std::vector<Place> places = {
+      {"the whole report: past the end of CBA3", printer_options(), {}, &ledger::CBA3, 0},
+      {"Q after account 20's item: on it in CBA4", every_item, {'q'}, &ledger::CBA4, 1},
+      {"Q after account 20's debit: on account 40's item", every_item, {'\r', 'q'}, &ledger::CBA4, 2},
+      {"Q after the second item of cash book 1: on it in CBA3", every_item, {'\r', '\r', '\r', '\r', '\r', '\r', 'q'},
+       &ledger::CBA3, 2},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.name);
+    FixtureLedger ledger(kWorkedExample, kNominalNames);
+    ASSERT_TRUE(ledger.ok());
+    dbase::select_table(ledger::CASHB1);
+    ASSERT_EQ(dbase::selected_index(), ledger::CBA2);
+    FakeTerminal terminal;
+    terminal.prompt_keys.assign(p.prompt_keys.begin(), p.prompt_keys.end());
+    run_report(reports::trial_balance, p.options, &terminal);
+    EXPECT_EQ(dbase::selected_table(), ledger::CASHB1);
+    EXPECT_EQ(dbase::selected_index(), *p.index);
+    EXPECT_EQ(dbase::at_eof(), p.record == 0);
+    if (p.record > 0) {
+      EXPECT_EQ(dbase::record_number(), p.record);
+    }
+  }
 }
 
 }  // namespace
