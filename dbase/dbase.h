@@ -11,6 +11,7 @@
 // value, without reading or writing any file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ int select_index(int index);
 int selected_index();
 // The selected table's open indexes in the order they were opened.
 std::vector<IndexInfo> table_indexes();
+// The entries of an open index in its order, read from the index alone: no record is loaded
+// and no table moves. visit(key, record number) for each until it returns false; the key of
+// a numeric or date index as its number, of a character index as 0. 0, or < 0 when the index
+// cannot be read (reported) or names no open index.
+int visit_index_entries(int index, const std::function<bool(double key, long recno)>& visit);
 
 // --- position (selected table) ---------------------------------------------------------
 // After go_top() the current record is the first in the order in force; on an empty table

@@ -154,6 +154,18 @@ std::vector<IndexInfo> table_indexes() {
   return out;
 }
 
+int visit_index_entries(int index, const std::function<bool(double, long)>& visit) {
+  Engine& e = engine();
+  if (index < 0 || index >= static_cast<int>(e.indexes.size())) return -1;
+  Table* t = table_at(e.indexes[index].table);
+  if (!t) return -1;
+  Index& ix = *t->indexes()[e.indexes[index].position];
+  const bool numeric = ix.key_type() != 'C';
+  return ix.visit_entries([&](std::string_view key, std::uint32_t recno) {
+    return visit(numeric ? Index::key_number(key) : 0.0, static_cast<long>(recno));
+  });
+}
+
 int go_top() { WITH_SELECTED(-1); return t->top(); }
 int go_bottom() { WITH_SELECTED(-1); return t->bottom(); }
 int go_record(long n) { WITH_SELECTED(-1); return t->go(n); }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,6 +145,12 @@ class Index {
   long check(std::string* why) const;
   // Every entry in order (for tests and the consistency check of a table).
   int entries(std::vector<Entry>& out) const;
+  // Every entry in order, leaf by leaf, in the memory of one block: visit(key, recno) for
+  // each until it returns false. The cursor is lost, as after an insert. 0, or < 0 (reported)
+  // when a block cannot be read.
+  int visit_entries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit);
+  // The number a numeric or date key holds.
+  static double key_number(std::string_view key);
 
   // Makes everything written reach the disk. 0 or < 0.
   int flush();

@@ -162,6 +162,26 @@ long Index::Impl::finish(long result) {
   return 0;
 }
 
+int Index::visit_entries(const std::function<bool(std::string_view, std::uint32_t)>& visit) {
+  Impl& m = *impl_;
+  m.trim_cache();
+  m.path_.clear();
+  m.positioned = false;
+  if (const int r = m.descend_edge(m.header.root, false); r != 0) return static_cast<int>(m.finish(-r));
+  for (;;) {
+    m.trim_cache();  // no block is held here: the path is of block numbers
+    if (const long r = m.settle_forward(); r <= 0) return static_cast<int>(m.finish(r));
+    const std::uint8_t* b;
+    if (const int r = m.load(m.path_.back().block, &b); r != 0) return static_cast<int>(m.finish(-r));
+    const int count = m.layout.count(b);
+    for (int& i = m.path_.back().index; i < count; ++i) {
+      if (!visit(m.layout.key_view(b, i), m.layout.recno(b, i))) return static_cast<int>(m.finish(0));
+    }
+  }
+}
+
+double Index::key_number(std::string_view key) { return decode_number(key); }
+
 long Index::first() {
   Impl& m = *impl_;
   m.trim_cache();

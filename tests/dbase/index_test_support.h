@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +125,19 @@ inline void expect_same_order(dbase::Index& index, const Model& model) {
     EXPECT_EQ(stored[i].key, it->key) << "entry " << i;
     EXPECT_EQ(stored[i].recno, it->recno) << "entry " << i;
   }
+  std::vector<dbase::Index::Entry> visited;
+  ASSERT_EQ(index.visit_entries([&](std::string_view key, std::uint32_t recno) {
+    visited.push_back({std::string(key), recno});
+    return true;
+  }), 0);
+  ASSERT_EQ(visited.size(), model.size());
+  for (std::size_t i = 0; i < visited.size(); ++i) {
+    EXPECT_EQ(visited[i].key, stored[i].key) << "visited entry " << i;
+    EXPECT_EQ(visited[i].recno, stored[i].recno) << "visited entry " << i;
+  }
+  std::size_t until_false = 0;  // a visit that answers false is the last
+  ASSERT_EQ(index.visit_entries([&](std::string_view, std::uint32_t) { return ++until_false < 2; }), 0);
+  EXPECT_EQ(until_false, std::min<std::size_t>(2, model.size()));
   std::string why;
   EXPECT_EQ(index.check(&why), static_cast<long>(model.size())) << why;
 }
