@@ -2,11 +2,11 @@
 // received) in the dr or the cr column, in the order of CBA4, then the VAT paid (dr) and
 // received (cr); then each cash book's balance (gross received less gross paid, the money it
 // holds) in the order of CBA3. Every item counts once on the nominal and VAT side and once,
-// with the opposite sign, on the bank side, so the two column totals are equal.
-#include <map>
-
+// with the opposite sign, on the bank side, so the two column totals are equal. Where the
+// accounts and cash books come from, and how they are read: trial_balance_groups.h.
 #include "ledger/ledger.h"
 #include "reports/reports.h"
+#include "reports/trial_balance_groups.h"
 
 namespace reports {
 namespace {
@@ -26,13 +26,13 @@ struct ColumnTotals {
 };
 
 // Where the report's walks, CBA4 and then CBA3, stand: on the item'th record (from 0) of the
-// account or cash book `number` in the order of `index`, or past the last record. The report
-// reads the table in record order instead, but leaves CASHB1 where those walks would, for the
-// screens that show the cash book in its current order from its current record: past the
-// end of CBA3 once the report is through, or where it stopped when the user quit at a break.
+// group whose first record is `first_record` in the order of `index`, or past the last
+// record. The report leaves CASHB1 there, for the screens that show the cash book in its
+// current order from its current record: past the end of CBA3 once the report is through, or
+// where it stopped when the user quit at a break.
 struct WalkPlace {
   int index = -1;  // none walked
-  long number = 0;
+  long first_record = 0;
   long item = 0;
   bool at_end = false;
 };
@@ -44,7 +44,7 @@ void leave_as_walked(const WalkPlace& place) {
     dbase::go_bottom();
     dbase::skip(1);
   } else {
-    dbase::seek_number(static_cast<double>(place.number));
+    dbase::go_record(place.first_record);
     if (place.item > 0) dbase::skip(place.item);
   }
 }
@@ -80,63 +80,8 @@ bool write_balance(Report& rep, double (*balance)(const Amounts&), ColumnTotals&
   return true;
 }
 
-// An account or a cash book as the walk found it: the sums of its items, how many there are,
-// and the first of them (the record its name is looked up for).
-struct Group {
-  Amounts sums;
-  long items = 0;
-  long first_record = 0;
-};
-
-// What both halves of the report are written from. The keys are the numbers of a field of
-// two or three digits, so the groups are few whatever the number of items.
-struct LedgerSums {
-  std::map<long, Group> nominal;  // by NL_NO: empty without CBA4, as a walk of it finds nothing
-  std::map<long, Group> bank;     // by CB_NO: empty without CBA3
-  Amounts all;                    // every item counted on the nominal side
-};
-
-void add(Group& g, const Amounts& item, long record) {
-  if (g.items++ == 0) g.first_record = record;
-  g.sums.net_received += item.net_received;
-  g.sums.vat_received += item.vat_received;
-  g.sums.net_paid += item.net_paid;
-  g.sums.vat_paid += item.vat_paid;
-}
-
-// One walk of CASHB1 in record order gathers the sums of every account and every cash book.
-// Within an account the items are added in record order, which is the order CBA4 gives items
-// of the same number (and CBA3 for a cash book), so each balance is the one a walk of the
-// index would add up; the walk in record order reads the file straight through, where a walk
-// of CBA4 and then of CBA3 would read every record twice, jumping about the file.
-LedgerSums gather() {
-  LedgerSums s;
-  if (use_table(TableId::kCashbook) < 0 || (CBA4 < 0 && CBA3 < 0)) return s;
-  const long at = dbase::at_eof() ? 0 : dbase::record_number();
-  const int order = dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
-    Amounts item;
-    item.net_received = dbase::field_number(NETRECD);
-    item.vat_received = dbase::field_number(VATRECD);
-    item.net_paid = dbase::field_number(NETPAID);
-    item.vat_paid = dbase::field_number(VATPAID);
-    const long record = dbase::record_number();
-    if (CBA4 >= 0) {
-      add(s.nominal[dbase::field_integer(NL_NO)], item, record);
-      s.all.net_received += item.net_received;
-      s.all.vat_received += item.vat_received;
-      s.all.net_paid += item.net_paid;
-      s.all.vat_paid += item.vat_paid;
-    }
-    if (CBA3 >= 0) add(s.bank[dbase::field_integer(CB_NO)], item, record);
-  }
-  dbase::select_index(order);
-  if (at > 0) dbase::go_record(at);  // as it was, should no walk's place replace it
-  return s;
-}
-
 // The page check a walk makes after each of the group's items.
-bool page_checks(Report& rep, const Group& g, WalkPlace& place) {
+bool page_checks(Report& rep, const TrialGroup& g, WalkPlace& place) {
   for (place.item = 0; place.item < g.items; ++place.item)
     if (!rep.page_check()) return false;
   place.item = 0;
@@ -144,10 +89,11 @@ bool page_checks(Report& rep, const Group& g, WalkPlace& place) {
 }
 
 // The nominal accounts in number order, then the VAT totals. False once the report has ended.
-bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, WalkPlace& place) {
+bool nominal_lines(Report& rep, TrialGroups& accounts, ColumnTotals& columns, WalkPlace& place) {
   bool first = true;
-  for (const auto& [number, g] : sums.nominal) {
-    place = {CBA4, number, 0, false};
+  long number;
+  for (TrialGroup g; accounts.next(&number, &g);) {
+    place = {CBA4, g.first_record, 0, false};
     if (!first) {
       rep.count_line();
       if (!write_balance(rep, nominal_balance, columns)) return false;
@@ -161,7 +107,7 @@ bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, W
   if (CBA4 >= 0) place = {CBA4, 0, 0, true};
   if (!write_balance(rep, nominal_balance, columns)) return false;
 
-  rep.report_totals = sums.all;
+  rep.report_totals = accounts.all();
   OutputModel& out = rep.out();
   const int row = out.row() + 1;
   out.write(row, 1, "VAT Totals");
@@ -176,10 +122,11 @@ bool nominal_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, W
 }
 
 // The cash books in number order. False once the report has ended.
-bool bank_lines(Report& rep, const LedgerSums& sums, ColumnTotals& columns, WalkPlace& place) {
+bool bank_lines(Report& rep, TrialGroups& cash_books, ColumnTotals& columns, WalkPlace& place) {
   OutputModel& out = rep.out();
-  for (const auto& [number, g] : sums.bank) {
-    place = {CBA3, number, 0, false};
+  long number;
+  for (TrialGroup g; cash_books.next(&number, &g);) {
+    place = {CBA3, g.first_record, 0, false};
     if (!write_balance(rep, cashbook_balance, columns)) return false;  // nothing before the first
     out.write(out.row() + 1, 1, "");
     dbase::go_record(g.first_record);
@@ -206,13 +153,13 @@ void trial_balance(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---  ");
   line(rep, "---- ---------------  --------- --------- ");
   line(rep, "");
-  const LedgerSums sums = gather();
+  const TrialSides sides = trial_sides();
   ColumnTotals columns;
   LeaveAsWalked walks;
-  if (!nominal_lines(rep, sums, columns, walks.place)) return;
+  if (!nominal_lines(rep, *sides.nominal, columns, walks.place)) return;
   OutputModel& out = rep.out();
   out.write(out.row() + 2, 1, "Bank/Cash Accounts");
-  if (!bank_lines(rep, sums, columns, walks.place)) return;
+  if (!bank_lines(rep, *sides.bank, columns, walks.place)) return;
 
   out.write(out.row() + 1, kDebitCol, " --------- --------- ");
   rep.count_line();

@@ -2,6 +2,7 @@
 // whole outputs, byte for byte, for small fixture ledgers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,14 @@ struct Case {
   std::string expected;  // "\n" stands for CR LF
   std::vector<int> prompt_keys = {};
   std::vector<std::string> events = {"open 1-24x80 printer", "close"};
+  void (*outside)() = nullptr;  // what another program did to the ledger before the report
 };
 
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FixtureLedger ledger(c.items, c.names);
+    if (c.outside) c.outside();
     ASSERT_TRUE(ledger.ok());
     FakeTerminal terminal;
     terminal.prompt_keys.assign(c.prompt_keys.begin(), c.prompt_keys.end());
@@ -241,6 +244,21 @@ TEST(NominalSummary, WholeOutputs) {
   });
 }
 
+// What a program that changes CASHB1 without its indexes leaves behind: the first item's
+// NL_NO is 40 in the table, while CBA4 still files it under its old number.
+void first_item_to_account_40_outside() {
+  ledger::close_ledger();
+  std::fstream file("CASHB1.DBF", std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char head[32];
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  // Past the header: the deletion flag, CASHREF2 6, CB_NO 2, DATE 8, PERIOD 2, DETAILS 15,
+  // VAT_CODE 1 and four amounts of 8 come before NL_NO.
+  file.seekp(head[8] + head[9] * 256 + 67);
+  file.write(" 40", 3);
+  file.close();
+  ledger::open_ledger();
+}
+
 const std::string kTrialHeading = header() +
                                   "\n  Trial Balance "
                                   "\n NLNO DETAILS          ---dr---  ---cr---  "
@@ -284,6 +302,17 @@ TEST(TrialBalance, WholeOutputs) {
                        "\n  Not found ???? ???       10.00"
                        "\n VAT Totals" + blanks(11) + "      0.00      0.00" + kBankCash +
            "\n  Not found ????                     12.50" + trial_totals("     12.50     12.50") + "\f"},
+      // The walk of CBA4 meets the first item (now account 40) before the third (still 20)
+      // and the second (40): account 40 has two lines, as reports 3 and 4 show it.
+      {"an index out of step with its table is walked as it stands",
+       {kWorkedExample[0], kWorkedExample[1], {"100202", 1, "19930312", "Glue", 0, 0, 10, 0, 20}}, kNominalNames,
+       reports::trial_balance, printer,
+       kTrialHeading + "\n  40 Sales          " "      100.00"
+                       "\n  20 Purchases      " "       10.00"
+                       "\n  40 Sales          " "                200.00"
+                       "\n VAT Totals" + blanks(11) + "     17.50     35.00" + kBankCash +
+           "\n   1 Bank Account   " "      107.50" + trial_totals("    235.00    235.00") + "\f",
+       {}, {"open 1-24x80 printer", "close"}, first_item_to_account_40_outside},
       {"an empty ledger: the headings, VAT totals of zero, Bank/Cash Accounts and totals of zero", {}, {},
        reports::trial_balance, printer,
        kTrialHeading + "\n VAT Totals" + blanks(11) + "      0.00      0.00" + kBankCash +

@@ -1,0 +1,170 @@
+#include "reports/trial_balance_groups.h"
+
+#include <cmath>
+#include <map>
+
+#include "ledger/ledger.h"
+
+namespace reports {
+namespace {
+
+using namespace ledger;
+using GroupMap = std::map<long, TrialGroup>;
+
+// The record number's bits mixed (splitmix64): sums of these tell sets of records apart.
+std::uint64_t mixed(long record) {
+  std::uint64_t x = static_cast<std::uint64_t>(record) + 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+Amounts item_amounts() {
+  Amounts item;
+  item.net_received = dbase::field_number(NETRECD);
+  item.vat_received = dbase::field_number(VATRECD);
+  item.net_paid = dbase::field_number(NETPAID);
+  item.vat_paid = dbase::field_number(VATPAID);
+  return item;
+}
+
+void add(Amounts& sums, const Amounts& item) {
+  sums.net_received += item.net_received;
+  sums.vat_received += item.vat_received;
+  sums.net_paid += item.net_paid;
+  sums.vat_paid += item.vat_paid;
+}
+
+void add(TrialGroup& g, const Amounts& item, long record) {
+  if (g.items++ == 0) g.first_record = record;
+  add(g.sums, item);
+  g.records += mixed(record);
+}
+
+struct Gathered {
+  GroupMap nominal, bank;
+  Amounts all;  // every item, in record order
+};
+
+// One read of CASHB1 in record order: the groups of the sides asked for.
+Gathered gather(bool nominal, bool bank) {
+  Gathered g;
+  const long at = dbase::at_eof() ? 0 : dbase::record_number();
+  const int order = dbase::select_index(-1);
+  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    const Amounts item = item_amounts();
+    const long record = dbase::record_number();
+    if (nominal) {
+      add(g.nominal[dbase::field_integer(NL_NO)], item, record);
+      add(g.all, item);
+    }
+    if (bank) add(g.bank[dbase::field_integer(CB_NO)], item, record);
+  }
+  dbase::select_index(order);
+  if (at > 0) dbase::go_record(at);  // as it was, until the report leaves it where its walks end
+  return g;
+}
+
+// True when a walk of `index` meets exactly `groups`: the keys of its entries ascend, each
+// the whole number of a group, under which stand that group's records (the same count and
+// the same sum of mixed record numbers) in record order, and every group is there.
+bool walk_meets(int index, const GroupMap& groups) {
+  const TrialGroup* group = nullptr;
+  double key = 0;
+  long items = 0, last = 0;
+  std::uint64_t records = 0;
+  std::size_t met = 0;
+  bool same = true;
+  auto group_complete = [&] { return !group || (items == group->items && records == group->records); };
+  const int r = dbase::visit_index_entries(index, [&](double k, long recno) {
+    if (!group || k != key) {
+      const bool ascending = !group || k > key;
+      const auto it = std::fabs(k) < 1e15 && std::trunc(k) == k ? groups.find(static_cast<long>(k)) : groups.end();
+      if (!ascending || !group_complete() || it == groups.end()) return same = false;
+      group = &it->second;
+      key = k;
+      items = 0, last = 0, records = 0;
+      ++met;
+    } else if (recno <= last) {
+      return same = false;
+    }
+    last = recno;
+    ++items;
+    records += mixed(recno);
+    return true;
+  });
+  return r == 0 && same && group_complete() && met == groups.size();
+}
+
+class GatheredGroups : public TrialGroups {
+ public:
+  GatheredGroups(GroupMap groups, const Amounts& all) : groups_(std::move(groups)), at_(groups_.begin()), all_(all) {}
+  bool next(long* number, TrialGroup* group) override {
+    if (at_ == groups_.end()) return false;
+    *number = at_->first;
+    *group = at_->second;
+    ++at_;
+    return true;
+  }
+  Amounts all() const override { return all_; }
+
+ private:
+  GroupMap groups_;
+  GroupMap::const_iterator at_;
+  Amounts all_;
+};
+
+// A walk of the index as it stands, one run of items of one number at a time. Between two
+// runs the caller may go to other records; the walk goes back to where it stopped.
+class WalkedGroups : public TrialGroups {
+ public:
+  WalkedGroups(int index, dbase::FieldHandle key) : index_(index), key_(key) {}
+  bool next(long* number, TrialGroup* group) override {
+    if (use_table(TableId::kCashbook) < 0) return false;
+    dbase::select_index(index_);
+    if (!started_) {
+      dbase::go_top();
+      started_ = true;
+    } else if (next_record_ > 0) {
+      dbase::go_record(next_record_);
+    }
+    if (next_record_ < 0 || dbase::at_eof()) return false;
+    *group = TrialGroup{};
+    *number = dbase::field_integer(key_);
+    do {
+      const Amounts item = item_amounts();
+      add(*group, item, dbase::record_number());
+      add(all_, item);
+      dbase::skip(1);
+    } while (!dbase::at_eof() && dbase::field_integer(key_) == *number);
+    next_record_ = dbase::at_eof() ? -1 : dbase::record_number();
+    return true;
+  }
+  Amounts all() const override { return all_; }
+
+ private:
+  int index_;
+  dbase::FieldHandle key_;
+  bool started_ = false;
+  long next_record_ = 0;  // the first record of the next run; -1 past the last
+  Amounts all_;
+};
+
+std::unique_ptr<TrialGroups> side(int index, dbase::FieldHandle key, GroupMap& gathered, const Amounts& all) {
+  if (index < 0) return std::make_unique<GatheredGroups>(GroupMap{}, Amounts{});
+  if (walk_meets(index, gathered)) return std::make_unique<GatheredGroups>(std::move(gathered), all);
+  return std::make_unique<WalkedGroups>(index, key);
+}
+
+}  // namespace
+
+TrialSides trial_sides() {
+  TrialSides sides;
+  const bool open = use_table(TableId::kCashbook) >= 0 && (CBA4 >= 0 || CBA3 >= 0);
+  Gathered g = open ? gather(CBA4 >= 0, CBA3 >= 0) : Gathered{};
+  sides.nominal = side(open ? CBA4 : -1, NL_NO, g.nominal, g.all);
+  sides.bank = side(open ? CBA3 : -1, CB_NO, g.bank, Amounts{});
+  return sides;
+}
+
+}  // namespace reports
