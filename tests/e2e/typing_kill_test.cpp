@@ -211,10 +211,13 @@ class TypingKill : public ::testing::Test {
     }
     const Entry last = make_entry(form);
     if (number(1) == 0) {
-      // Killed just after the accepting key, while the entry is stored or soon after.
-      ASSERT_TRUE(term.type(last.keys));
+      // Killed just after the accepting key, while the entry is stored or soon after: every
+      // key before it read first, so that the moment falls in the storing.
+      ASSERT_TRUE(term.type(last.keys.substr(0, last.keys.size() - 1)));
+      ASSERT_TRUE(term.wait_stable());
+      ASSERT_TRUE(term.type(last.keys.substr(last.keys.size() - 1)));
       keys_ += last.keys.size();
-      std::this_thread::sleep_for(std::chrono::microseconds(number(2000)));
+      std::this_thread::sleep_for(std::chrono::microseconds(number(1000)));
       *has_in_flight = true;
       *in_flight = last;
     } else {
