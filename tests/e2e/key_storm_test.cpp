@@ -1,4 +1,4 @@
-// A key storm: varnholt on a copy of the demo ledger takes thousands of random keys (storm_keys.h)
+// A key storm: varnholt on a copy of the demo ledger (or an empty one) takes thousands of random keys (storm_keys.h)
 // on every screen and report, reached in turn from the main menu, in bursts typed without
 // waiting. Now and then the terminal is resized under it, smaller than 80x25, larger, and back.
 // The program must never crash or hang:
@@ -105,10 +105,15 @@ bool at_reports_menu(const Terminal& term) {
 
 class KeyStorm : public ::testing::Test {
  protected:
-  // A fresh demo ledger; with an odd seed its reports go to the printer with a pause at every
-  // page break, with an even one to the screen.
-  void make_demo_ledger() {
-    ASSERT_TRUE(make_ledger(dir_.path(), {"--demo"}));
+  // A fresh copy of the demo ledger, or every third seed a new empty ledger (no items, no
+  // names); with an odd seed its reports go to the printer with a pause at every page break,
+  // with an even one to the screen.
+  void make_storm_ledger() {
+    if (seed_ % 3 == 2) {
+      ASSERT_TRUE(make_ledger(dir_.path()));
+    } else {
+      ASSERT_TRUE(make_ledger(dir_.path(), {"--demo"}));
+    }
     if (seed_ % 2 == 0) return;
     LedgerSession ledger(dir_.path());
     dbase::select_table(ledger::OPTION1);
@@ -264,7 +269,7 @@ TEST_F(KeyStorm, NeverCrashesOrHangsAndLeavesTheLedgerConsistent) {
     seed_ = first + static_cast<unsigned>(n);
     SCOPED_TRACE(testing::Message() << "seed " << seed_);
     rng_.seed(seed_);
-    ASSERT_NO_FATAL_FAILURE(make_demo_ledger());
+    ASSERT_NO_FATAL_FAILURE(make_storm_ledger());
     keys_ = stops_ = restarts_ = resizes_ = 0;
     const Clock::time_point began = Clock::now();
     const DbfImage items_before = read_dbf(dir_.file("CASHB1.DBF"));
@@ -283,7 +288,7 @@ TEST_F(KeyStorm, NeverCrashesOrHangsAndLeavesTheLedgerConsistent) {
                 seed_, keys_, stops_, kTour.size(), restarts_, resizes_, items_before.records.size(),
                 items_after.records.size(), changed, dir_.read_file("printer.txt").size(), seconds);
     std::fflush(stdout);
-    // The next seed starts from a fresh copy of the demo ledger.
+    // The next seed starts from a fresh ledger.
     for (const char* file : {"OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF", "OPT1.NDX", "CBA2.NDX", "CBA3.NDX",
                              "CBA4.NDX", "CBA5.NDX", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX", "printer.txt"})
       std::remove(dir_.file(file).c_str());
