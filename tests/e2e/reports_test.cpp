@@ -16,6 +16,7 @@
 #include "ledger/ledger.h"
 #include "reports/printer_terminal.h"
 #include "reports/reports.h"
+#include "tests/e2e/cashbook_fixture.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
@@ -266,6 +267,28 @@ TEST_F(Reports, TheOtherReportsRunAfterTheirOptionsStepAndGiveTheMenuBack) {
     EXPECT_TRUE(reports_menu_shown(term_));
   }
   EXPECT_EQ(slurp(dir_.file("printer.txt")), expected);
+}
+
+// Entry 2 shows the cash book in the order, and from the record, that the last report left:
+// after the trial balance, whose last walk is of CBA3 to its end, from the first item of
+// cash book 1 in CBA3 order (right after start-up it would be CBA2's first, 100201).
+TEST_F(Reports, AfterTheTrialBalanceTheNetEntryFormStartsAtTheTopOfCashBookOrder) {
+  set_options(dir_.path(), 1, 60, 0);
+  ASSERT_TRUE(start({{"VARNHOLT_PRINTER", dir_.file("printer.txt")}}));
+  ASSERT_TRUE(choose('T'));
+  ASSERT_TRUE(term_.press("X"));
+  ASSERT_TRUE(wait_reports_menu(term_));
+  ASSERT_TRUE(term_.press_keys({"Q", "Enter"}));
+  ASSERT_TRUE(wait_main_menu(term_));
+  ASSERT_TRUE(enter_from_main_menu(term_, '2'));
+  for (const char* ref : {"D00500", "100201", "PC0001", "PC0002"}) {
+    SCOPED_TRACE(ref);
+    EXPECT_EQ(term_.text(screen_row(2), screen_col(20), 6), ref);
+    ASSERT_TRUE(press_and_settle(term_, {"PgDn"}));
+  }
+  ASSERT_TRUE(leave_to_main_menu(term_));
+  ASSERT_TRUE(term_.press("Esc"));
+  ASSERT_TRUE(term_.wait_exit());
 }
 
 // The options step shows the options form without the rates before the report; leaving it
