@@ -117,12 +117,13 @@ int after_escape() {
 int wait_input(wint_t* ch, int timeout_ms) {
   WINDOW* in = curses_state().input;
   const int rest_of_key = get_escdelay();
-  wtimeout(in, timeout_ms < 0 ? rest_of_key : std::min(timeout_ms, rest_of_key));
+  const int first = timeout_ms < 0 ? rest_of_key : std::min(timeout_ms, rest_of_key);
+  wtimeout(in, first);
   int r = wget_wch(in, ch);
   wtimeout(in, -1);
   if (r != ERR) return r;
   pollfd fds[2] = {{curses_state().in_fd, POLLIN, 0}, {detail::signal_wake_fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  const int ready = poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms - first);
   if (ready < 0 || (fds[1].revents & POLLIN)) {
     detail::signal_wake_drain();
     errno = EINTR;
