@@ -1,6 +1,7 @@
 // Reports 1 and 5: the cash book by cash-book number, all items or the outstanding ones.
 // Both walk CASHB1 in CBA3 order over the range FROM_ACC to TO_ACC with one line layout.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -79,13 +80,7 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
                                         : " Cash Book Analysed under Cashbook Number",
                   !outstanding_only);
   const long from = rep.options().from_acc, to = rep.options().to_acc;
-  // Without the cash book or its CBA3 (reported when they failed to open) nothing is listed.
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA3 >= 0;
-  if (walk) {
-    dbase::select_index(CBA3);
-    dbase::go_top();
-    if (from - 1 > 0) dbase::seek_number(static_cast<double>(from - 1));
-  }
+  const bool walk = start_cashbook_walk(CBA3, from);
   KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = cash_book.value();

@@ -7,6 +7,7 @@
 // book's name and its amounts: on the screen the amounts then follow the prompt on its row,
 // on the printer they stand at column 22 of the new page's first row.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -45,11 +46,7 @@ void cashbook_summary(Report& rep) {
   line(rep, "CBNO DETAILS          --RECD--  --PAID--   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA3 >= 0;
-  if (walk) {
-    dbase::select_index(CBA3);
-    dbase::go_top();
-  }
+  const bool walk = start_cashbook_walk(CBA3);
   KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = cash_book.value();

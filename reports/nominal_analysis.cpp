@@ -4,6 +4,7 @@
 // amounts has two more columns, VAT paid and VAT received, from column 75; on the screen
 // they are left out, and the lines are otherwise the same.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -124,13 +125,7 @@ void nominal_analysis(Report& rep) {
   if (!rep.report_header({1, 24, 121})) return;
   title_and_range(rep);
   const long from = rep.options().from_acc, to = rep.options().to_acc;
-  // Without the cash book or its CBA4 (reported when they failed to open) nothing is listed.
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA4 >= 0;
-  if (walk) {
-    dbase::select_index(CBA4);
-    dbase::go_top();
-    if (from - 1 > 0) dbase::seek_number(static_cast<double>(from - 1));
-  }
+  const bool walk = start_cashbook_walk(CBA4, from);
   KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = account.value();

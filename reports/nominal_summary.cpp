@@ -6,6 +6,7 @@
 // page check runs after every record: a due break falls between an account's name and its
 // amounts.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -61,11 +62,7 @@ void nominal_summary(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA4 >= 0;
-  if (walk) {
-    dbase::select_index(CBA4);
-    dbase::go_top();
-  }
+  const bool walk = start_cashbook_walk(CBA4);
   KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = account.value();

@@ -6,6 +6,7 @@
 // return q to Quit", and the column heading and its rule are written again at the top of
 // every page, after which the page counts 3 lines.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -87,11 +88,7 @@ void reference_report(Report& rep) {
   out.write(row, 21, "To Period ");
   out.write_integer(row, 31, rep.options().to_per, 2);
   page_heading(rep);
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA2 >= 0;
-  if (walk) {
-    dbase::select_index(CBA2);
-    dbase::go_top();
-  }
+  const bool walk = start_cashbook_walk(CBA2);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     if (!in_range(rep)) continue;
     item_line(rep);

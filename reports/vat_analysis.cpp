@@ -6,6 +6,7 @@
 // column further left), and the "..." after the last rule starts in the last column, so that
 // two of its dots wrap onto the next row.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -99,11 +100,7 @@ void closing_block(Report& rep) {
 void vat_analysis(Report& rep) {
   if (!rep.report_header({1, 23, 80})) return;
   title_and_heading(rep);
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA5 >= 0;
-  if (walk) {
-    dbase::select_index(CBA5);
-    dbase::go_top();
-  }
+  const bool walk = start_cashbook_walk(CBA5);
   bool first = true;
   KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {

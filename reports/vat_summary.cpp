@@ -6,6 +6,7 @@
 // The grand totals stand on the row under "Grand Totals", and their net VAT is ten wide from
 // column 42 where a code's is nine wide from 43: printouts have always looked so.
 #include "ledger/ledger.h"
+#include "reports/cashbook_walk.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -60,11 +61,7 @@ void vat_summary(Report& rep) {
   out.write_integer(row, 31, rep.options().to_per, 2);
   out.write(out.row() + 1, 1, "V  VATRECD- --RECD--  VATPAID  --PAID--    Net VAT  Net Cash ");
   out.write(out.row() + 1, 1, "-  -------- --------- -------- ---------   -------- ----------");
-  const bool walk = use_table(TableId::kCashbook) >= 0 && CBA5 >= 0;
-  if (walk) {
-    dbase::select_index(CBA5);
-    dbase::go_top();
-  }
+  const bool walk = start_cashbook_walk(CBA5);
   bool started = false;
   KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {

@@ -1,0 +1,15 @@
+#include "reports/cashbook_walk.h"
+
+#include "ledger/ledger.h"
+
+namespace reports {
+
+bool start_cashbook_walk(int index, long from) {
+  if (ledger::use_table(ledger::TableId::kCashbook) < 0 || index < 0) return false;
+  dbase::select_index(index);
+  dbase::go_top();
+  if (from - 1 > 0) dbase::seek_number(static_cast<double>(from - 1));
+  return true;
+}
+
+}  // namespace reports
