@@ -62,23 +62,6 @@ struct Case {
   std::vector<std::string> events = {"open 1-23x80 printer", "close"};
 };
 
-ReportOptions with_range(ReportOptions o, int from, int to) {
-  o.from_acc = from;
-  o.to_acc = to;
-  return o;
-}
-
-ReportOptions with_page(ReportOptions o, int page, int pause = 0) {
-  o.page = page;
-  o.pause = pause;
-  return o;
-}
-
-ReportOptions with_reptype(ReportOptions o, int reptype) {
-  o.reptype = reptype;
-  return o;
-}
-
 std::vector<Case> cases() {
   const ReportOptions printer = printer_options();
   const ReportOptions screen = screen_options();

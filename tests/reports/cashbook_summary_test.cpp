@@ -25,11 +25,6 @@ std::string totals(const char* amounts) {
          "\n" + blanks(22) + " ========= ========= =========";
 }
 
-ReportOptions with_page(ReportOptions o, int page) {
-  o.page = page;
-  return o;
-}
-
 struct Case {
   const char* name;
   std::vector<Item> items;

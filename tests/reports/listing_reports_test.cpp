@@ -39,23 +39,6 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
-ReportOptions with_periods(ReportOptions o, int from, int to) {
-  o.from_per = from;
-  o.to_per = to;
-  return o;
-}
-
-ReportOptions with_page(ReportOptions o, int page, int pause = 0) {
-  o.page = page;
-  o.pause = pause;
-  return o;
-}
-
-ReportOptions with_reptype(ReportOptions o, int reptype) {
-  o.reptype = reptype;
-  return o;
-}
-
 // --- report 8 ----------------------------------------------------------------------------
 
 const std::string kPageHeading =

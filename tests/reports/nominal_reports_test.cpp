@@ -41,17 +41,6 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
-ReportOptions with_range(ReportOptions o, int from, int to) {
-  o.from_acc = from;
-  o.to_acc = to;
-  return o;
-}
-
-ReportOptions with_page(ReportOptions o, int page) {
-  o.page = page;
-  return o;
-}
-
 // --- report 3 ----------------------------------------------------------------------------
 
 const std::vector<Name> kAnalysisNames = {{"Bank Account", 1, 0}, {"Sales", 0, 100}, {"Purchases", 0, 200}};

@@ -94,6 +94,27 @@ std::string run_report(reports::ReportFunction report, const reports::ReportOpti
 reports::ReportOptions printer_options();
 reports::ReportOptions screen_options();
 
+// The options with one setting changed.
+inline reports::ReportOptions with_range(reports::ReportOptions o, int from, int to) {
+  o.from_acc = from;
+  o.to_acc = to;
+  return o;
+}
+inline reports::ReportOptions with_periods(reports::ReportOptions o, int from, int to) {
+  o.from_per = from;
+  o.to_per = to;
+  return o;
+}
+inline reports::ReportOptions with_page(reports::ReportOptions o, int page, int pause = 0) {
+  o.page = page;
+  o.pause = pause;
+  return o;
+}
+inline reports::ReportOptions with_reptype(reports::ReportOptions o, int reptype) {
+  o.reptype = reptype;
+  return o;
+}
+
 // The bytes of a readable text: every "\n" stands for CR LF; "\f" is a form feed.
 std::string crlf(const std::string& text);
 

@@ -35,17 +35,6 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
-ReportOptions with_periods(ReportOptions o, int from, int to) {
-  o.from_per = from;
-  o.to_per = to;
-  return o;
-}
-
-ReportOptions with_page(ReportOptions o, int page) {
-  o.page = page;
-  return o;
-}
-
 // Codes 0, 1 and 5 in periods 2 and 3; the first record in CBA5 order lies in period 1, and
 // an item of period 4 stands between the two items of code 1.
 const std::vector<Item> kThreeCodes = {
