@@ -12,6 +12,13 @@ namespace {
 
 constexpr double kPow10[] = {1,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+// 5^0 to 5^18: 10^n is 5^n x 2^n, and 5^18 is below 2^42.
+constexpr std::uint64_t kPow5[] = {1,           5,           25,           125,           625,
+                                   3125,        15625,       78125,        390625,        1953125,
+                                   9765625,     48828125,    244140625,    1220703125,    6103515625,
+                                   30517578125, 152587890625, 762939453125, 3814697265625};
+constexpr int kMaxDecimals = 18;
+constexpr std::uint64_t kMaxUnits = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 bool is_blank(std::string_view s) {
   for (char c : s)
@@ -21,24 +28,57 @@ bool is_blank(std::string_view s) {
 
 }  // namespace
 
+bool round_to_units(double value, int decimals, std::int64_t& units) {
+  if (!std::isfinite(value)) return false;
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  if (value == 0) {
+    units = 0;
+    return true;
+  }
+  // |value| is mantissa x 2^(exponent - 53) exactly, with a 53-bit mantissa (fewer bits for
+  // a subnormal), so |value| x 10^decimals is mantissa x 5^decimals x 2^shift: a product
+  // below 2^95 and a power of two, which a 128-bit integer works out without a rounding.
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = exponent - 53 + decimals;
+  const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPow5[decimals];
+  std::uint64_t whole;
+  if (shift >= 0) {
+    // A whole number already; beyond 63 bits it does not fit.
+    if (shift >= 63 || (product >> (63 - shift)) != 0) return false;
+    whole = static_cast<std::uint64_t>(product << shift);
+  } else if (shift < -96) {
+    whole = 0;  // below 2^-2: nearer 0 than 1
+  } else {
+    const int cut = -shift;
+    const unsigned __int128 one = 1;
+    const unsigned __int128 rest = product & ((one << cut) - 1);
+    const unsigned __int128 half = one << (cut - 1);
+    const unsigned __int128 below = product >> cut;
+    if (below > kMaxUnits) return false;
+    whole = static_cast<std::uint64_t>(below);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    if (whole > kMaxUnits) return false;
+  }
+  units = value < 0 ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
+  return true;
+}
+
 double round_half_even(double value, int decimals) {
-  if (!std::isfinite(value)) return value;
-  if (decimals < 0) decimals = 0;
-  if (decimals > 18) decimals = 18;
-  const double scale = kPow10[decimals];
-  const double scaled = value * scale;
-  if (std::fabs(scaled) >= 9e15) return value;  // beyond exact integers: nothing to round
-  const double floor_part = std::floor(scaled);
-  const double diff = scaled - floor_part;
-  // A decimal half (0.125, 2.675) rarely survives binary exactly: treat anything within a
-  // few units of the last place of the double as exactly half-way.
-  const double tolerance = 1e-9 * std::fmax(1.0, std::fabs(scaled)) * 1e-3;
-  double rounded;
-  if (std::fabs(diff - 0.5) <= tolerance)
-    rounded = std::fmod(floor_part, 2.0) == 0 ? floor_part : floor_part + 1;
-  else
-    rounded = std::floor(scaled + 0.5);
-  return rounded / scale;
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  std::int64_t units = 0;
+  // Not finite, or 2^63 units and more: the double's spacing there is far wider than a
+  // last place, so the value is already the nearest double to its rounding.
+  if (!round_to_units(value, decimals, units)) return value;
+  constexpr std::int64_t kExact = std::int64_t{1} << 53;
+  if (units > -kExact && units < kExact) {
+    // Both exact doubles: the quotient is the double nearest units / 10^decimals.
+    return static_cast<double>(units) / kPow10[decimals];
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%llde-%d", static_cast<long long>(units), decimals);
+  return std::strtod(text, nullptr);  // correctly rounded where the quotient would not be
 }
 
 std::string format_number(double value, int width, int decimals) {
@@ -46,11 +86,24 @@ std::string format_number(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 15) decimals = 15;
   std::string text;
-  if (std::isfinite(value)) {
-    double r = round_half_even(value, decimals);
-    if (r == 0) r = 0;  // no "-0.00"
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+  std::int64_t units = 0;
+  if (round_to_units(value, decimals, units)) {
+    // The digits of the rounded value, from the last one back; no "-0.00".
+    std::uint64_t u = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int i = 0; i < decimals; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (units < 0) *--p = '-';
+    text.assign(p, buf + sizeof buf);
+  } else if (std::isfinite(value)) {
+    // So large that it has no fraction to round: the C library writes it exactly.
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     if (n > 0 && n < static_cast<int>(sizeof buf)) text.assign(buf, n);
   }
   if (text.empty() || static_cast<int>(text.size()) > width) return std::string(width, '*');

@@ -1,17 +1,29 @@
 // Numbers and dates as dBASE III stores them in record text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace dbase {
 
-// Right-aligned text of value in width characters with decimals places, rounded to the
-// nearest last place; a value exactly half-way goes to the even digit (0.125 -> "0.12",
-// 0.375 -> "0.38"). A value that does not fit is width asterisks.
+// Numbers are rounded as the double holds them: the exact binary value, not the decimal it
+// was typed or printed as. A value is half-way between two last places only when the double
+// is exactly so: 0.125 and 0.375 are, and go to the even digit ("0.12", "0.38"); the double
+// of 2.675 is 2.67499999999999982..., below the half, and rounds down to 2.67; 1.00 x 17.5 / 100
+// is the double 0.17499999999999998889..., which rounds to 0.17.
+
+// value x 10^decimals (decimals 0 to 18), rounded by that rule to a whole number. False, with
+// units untouched, when value is not finite or the whole number is beyond a 64-bit integer
+// (and then value has no fraction at that many decimals that a double could show).
+[[nodiscard]] bool round_to_units(double value, int decimals, std::int64_t& units);
+
+// Right-aligned text of value in width characters with decimals places, rounded by the rule
+// above. A value that does not fit is width asterisks; "-0.00" is written "0.00".
 std::string format_number(double value, int width, int decimals);
 
-// Rounds to decimals places by the same rule as format_number.
+// The double nearest to value rounded to decimals places by the same rule: the number that
+// format_number writes, as parse_number reads it back.
 double round_half_even(double value, int decimals);
 
 // Reads leading blanks, an optional sign, digits and an optional decimal part; anything

@@ -11,8 +11,10 @@
 // Arithmetic. Every amount the entry screens calculate is worked out by the functions below
 // and nowhere else: in long double (a 64-bit mantissa), multiplication first and then the
 // division, taken as a double and rounded to the hundredth as the table library stores an
-// N 8.2 field (dbase::round_half_even: a decimal half goes to the even hundredth, so 0.125
-// is 0.12 and 0.375 is 0.38). The results are therefore exactly what the record will hold.
+// N 8.2 field (dbase::round_half_even: the double's exact value is rounded, a double exactly
+// half-way going to the even hundredth, so 0.125 is 0.12 and 0.375 is 0.38, while 1.00 x 17.5
+// / 100, the double 0.17499999999999998889..., is 0.17). The results are therefore exactly
+// what the record will hold.
 #pragma once
 
 #include <array>

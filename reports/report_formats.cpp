@@ -1,6 +1,7 @@
 #include "reports/report_formats.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dbase/numeric.h"
@@ -53,9 +54,8 @@ int format_amount(char* out, double value, int width, int decimals) {
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   const int room = decimals > 0 ? width - decimals - 1 : width;  // places before the point
   if (!std::isfinite(value) || room < 1) return stars(out, width);
-  const double scaled = dbase::round_half_even(value, decimals) * kPow10[decimals];
-  if (std::fabs(scaled) >= 9e18) return stars(out, width);
-  const long long units = std::llround(scaled);
+  std::int64_t units = 0;
+  if (!dbase::round_to_units(value, decimals, units)) return stars(out, width);  // 19 digits and more
   const bool negative = units < 0;
   unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units)
                                   : static_cast<unsigned long long>(units);

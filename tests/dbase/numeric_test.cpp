@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <limits>
 #include <random>
 
@@ -20,9 +23,9 @@ TEST(NumberText, FormatsRoundsAndOverflows) {
   const FormatCase cases[] = {
       {0.125, 8, 2, "    0.12"},   // an exact half goes to the even digit
       {0.375, 8, 2, "    0.38"},
-      {2.675, 8, 2, "    2.68"},   // decimal halves count as halves, though not exact in binary
+      {2.675, 8, 2, "    2.67"},   // the double of 2.675 is 2.67499999999999982...: below the half
       {1.005, 8, 2, "    1.00"},
-      {0.015, 8, 2, "    0.02"},
+      {0.015, 8, 2, "    0.01"},   // 0.01499999999999999944...
       {17.5, 8, 2, "   17.50"},
       {-1.5, 8, 2, "   -1.50"},
       {-0.001, 8, 2, "    0.00"},  // never "-0.00"
@@ -41,6 +44,72 @@ TEST(NumberText, FormatsRoundsAndOverflows) {
   };
   for (const FormatCase& c : cases)
     EXPECT_EQ(format_number(c.value, c.width, c.decimals), c.text) << c.value << " in " << c.width << "." << c.decimals;
+}
+
+// Rounding takes the double's exact binary value: a tie is a double exactly half-way.
+TEST(NumberText, RoundsTheExactValueOfTheDouble) {
+  const double kHalfBelowTwoTo52 = 4503599627370495.5;  // 2^52 - 1/2, a double exactly
+  const struct {
+    double value;
+    int decimals;
+    bool fits;
+    std::int64_t units;
+  } cases[] = {
+      {0.125, 2, true, 12},  {0.375, 2, true, 38},  {-0.125, 2, true, -12}, {-0.375, 2, true, -38},
+      {std::nextafter(0.125, 1.0), 2, true, 13},     {std::nextafter(0.375, 0.0), 2, true, 37},
+      {0.175, 2, true, 17},                          // 0.17499999999999998889...
+      {std::nextafter(0.175, 1.0), 2, true, 18},     // 0.17500000000000001665...
+      {2.675, 2, true, 267},  {1.005, 2, true, 100}, {0.015, 2, true, 1},   {1.015, 2, true, 101},
+      {0.5, 0, true, 0},      {1.5, 0, true, 2},     {2.5, 0, true, 2},     {-2.5, 0, true, -2},
+      {kHalfBelowTwoTo52, 0, true, 4503599627370496},  // odd below, even above
+      {kHalfBelowTwoTo52 - 1, 0, true, 4503599627370494},
+      {0.0, 2, true, 0},      {-0.0, 2, true, 0},    {5e-324, 2, true, 0},  {0.004999, 2, true, 0},
+      {1e-300, 18, true, 0},  {0.5, 18, true, 500000000000000000},
+      {9.2e18, 0, true, 9200000000000000000},        // a whole double: nothing to round
+      {9.3, 18, false, 0},    {1e19, 0, false, 0},    {-1e300, 2, false, 0},
+      {std::numeric_limits<double>::infinity(), 2, false, 0},
+      {std::nan(""), 2, false, 0},
+  };
+  for (const auto& c : cases) {
+    std::int64_t units = -7;
+    EXPECT_EQ(round_to_units(c.value, c.decimals, units), c.fits) << c.value;
+    EXPECT_EQ(units, c.fits ? c.units : -7) << c.value << " at " << c.decimals << " decimals";
+  }
+  EXPECT_EQ(round_half_even(0.175, 2), 0.17);
+  EXPECT_EQ(round_half_even(std::nextafter(0.175, 1.0), 2), 0.18);
+  EXPECT_EQ(round_half_even(2.5, 0), 2);
+  EXPECT_EQ(round_half_even(1e300, 2), 1e300);
+}
+
+// The C library writes a double's exact binary expansion rounded to the places asked for,
+// an exact tie to the even digit: the same rule, by other means. Random doubles of every
+// size, and the doubles at and beside decimal halves (k + 1/2) / 10^d, which are where a
+// rounding by a tolerance goes wrong.
+TEST(NumberText, FormatAgreesWithTheCLibraryOnExactValues) {
+  std::mt19937_64 rng(15);
+  const auto check = [](double value, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string expected = buf;
+    if (expected[0] == '-' && expected.find_first_not_of("-0.") == std::string::npos) expected.erase(0, 1);
+    const std::string text = format_number(value, 40, decimals);
+    if (expected.size() > 40) {
+      ASSERT_EQ(text, std::string(40, '*')) << value;
+      return;
+    }
+    ASSERT_EQ(text, std::string(40 - expected.size(), ' ') + expected) << value << " at " << decimals;
+    // round_half_even gives the double that text reads back as.
+    ASSERT_EQ(round_half_even(value, decimals), std::strtod(expected.c_str(), nullptr)) << expected;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const int decimals = static_cast<int>(rng() % 16);
+    const double mantissa = static_cast<double>(rng() >> 11);  // 53 bits
+    const int exponent = static_cast<int>(rng() % 140) - 120;
+    const double value = std::ldexp(mantissa, exponent) * (rng() % 2 ? 1 : -1);
+    check(value, decimals);
+    const double half = (static_cast<double>(rng() % 100000000) + 0.5) / std::pow(10.0, decimals % 6 + 1);
+    for (double near : {std::nextafter(half, 0.0), half, std::nextafter(half, 1e9)}) check(near, decimals % 6 + 1);
+  }
 }
 
 TEST(NumberText, ParsesBlankSignsAndJunk) {

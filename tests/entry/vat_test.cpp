@@ -56,11 +56,12 @@ TEST_F(VatArithmetic, VatOnNetAmounts) {
       {"1.75175 stored as 1.75", 10.01, 0, 17.5, 1.75, kLeft},
       {"just above a half penny goes up", 10.03, 0, 17.5, 1.76, kLeft},  // 1.75525
       {"just below it goes down", 10.02, 0, 17.5, 1.75, kLeft},          // 1.7535
-      {"half a penny to the even 0", 0.10, 0, 5, 0.00, kLeft},           // 0.005
-      {"half a penny to the even 2", 0.30, 0, 5, 0.02, kLeft},           // 0.015
-      {"three half pence down to 2", 0.50, 0, 5, 0.02, kLeft},           // 0.025
+      // The double of a decimal half penny lies above or below it: no tie.
+      {"0.005's double is above the half", 0.10, 0, 5, 0.01, kLeft},
+      {"0.015's double is below the half", 0.30, 0, 5, 0.01, kLeft},
+      {"0.025's double is above the half", 0.50, 0, 5, 0.03, kLeft},
       {"0.125 is 0.12", 1.25, 0, 10, 0.12, kLeft},
-      {"2.675, not exact in binary, is 2.68", 26.75, 0, 10, 2.68, kLeft},
+      {"2.675's double is below the half: 2.67", 26.75, 0, 10, 2.67, kLeft},
       {"paid side alone", 0, 50.00, 17.5, kLeft, 8.75},
       {"both sides positive: both worked out", 100.00, 50.00, 17.5, 17.50, 8.75},
       {"rate 0 gives 0.00 VAT", 100.00, 40.00, 0, 0.00, 0.00},
@@ -86,7 +87,7 @@ TEST_F(VatArithmetic, GrossAmountsSplitIntoNetAndVat) {
       {"10.00 at 17.50, each rounded on its own", 10.00, 0, 17.5, 8.51, 1.49, kLeft, kLeft},
       {"paid side", 0, 58.75, 17.5, kLeft, kLeft, 50.00, 8.75},
       {"both filled: received only", 117.50, 58.75, 17.5, 100.00, 17.50, kLeft, kLeft},
-      {"half pennies on both sides to the even", 0.04, 0, 60, 0.02, 0.02, kLeft, kLeft},
+      {"0.025's double above the half, 0.015's below", 0.04, 0, 60, 0.03, 0.01, kLeft, kLeft},
       {"a penny at 17.50", 0.01, 0, 17.5, 0.01, 0.00, kLeft, kLeft},
       {"rate 0: net is the gross", 123.45, 0, 0, 123.45, 0.00, kLeft, kLeft},
       {"negative received, paid worked out", -117.50, 58.75, 17.5, kLeft, kLeft, 50.00, 8.75},

@@ -24,8 +24,11 @@ TEST(AmountFormat, WidthsTenAndNine) {
       {-1234567, 10, 2, "**********"}, {999999.99, 9, 2, "999999.99"},  {1000000, 9, 2, "*********"},
       {-99999.99, 9, 2, "-99999.99"},  {-100000, 9, 2, "*********"},    {17.5, 9, 2, "    17.50"},
       // Rounded to the hundredth, an exact half to the even one, as amounts are stored.
-      {0.125, 10, 2, "      0.12"},  {0.375, 10, 2, "      0.38"},  {2.675, 10, 2, "      2.68"},
-      {-0.125, 10, 2, "     -0.12"}, {9999999.995, 10, 2, "**********"}, {1.005, 10, 2, "      1.00"},
+      // The double's exact value is rounded: those of 2.675, 9999999.995 and 1.005 lie below
+      // the half; 9999999.996 rounds up to eight integer digits.
+      {0.125, 10, 2, "      0.12"},  {0.375, 10, 2, "      0.38"},  {2.675, 10, 2, "      2.67"},
+      {-0.125, 10, 2, "     -0.12"}, {9999999.995, 10, 2, "9999999.99"}, {1.005, 10, 2, "      1.00"},
+      {9999999.996, 10, 2, "**********"},
       // A value that rounds to zero is not negative.
       {-0.001, 10, 2, "      0.00"}, {-0.004, 9, 2, "     0.00"},
       // Sums of many amounts are not exact in binary, yet show their hundredths.
