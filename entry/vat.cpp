@@ -1,5 +1,7 @@
 #include "entry/vat.h"
 
+#include <cstdint>
+
 #include "dbase/dbase.h"
 #include "dbase/numeric.h"
 #include "ledger/ledger.h"
@@ -45,9 +47,18 @@ double vat_on_net(double net, double rate) {
 
 GrossSplit split_gross(double gross, double rate) {
   const long double divisor = static_cast<long double>(rate) + 100;
-  const long double net = static_cast<long double>(gross) * 100;
   const long double vat = static_cast<long double>(gross) * rate;
-  return {stored_amount(net / divisor), stored_amount(vat / divisor)};
+  const double vat_stored = stored_amount(vat / divisor);
+  std::int64_t gross_units = 0, vat_units = 0;
+  if (!dbase::round_to_units(gross, kAmountDecimals, gross_units) ||
+      !dbase::round_to_units(vat_stored, kAmountDecimals, vat_units)) {
+    // Not a number at all: nothing can add up, so both go as worked out.
+    const long double net = static_cast<long double>(gross) * 100;
+    return {stored_amount(net / divisor), vat_stored};
+  }
+  // The hundredths of any amount an N 8.2 field holds are far inside 2^53, so the quotient
+  // is the double the field reads back.
+  return {static_cast<double>(gross_units - vat_units) / 100, vat_stored};
 }
 
 WorkedAmounts vat_on_net_amounts(double net_received, double net_paid, double rate) {

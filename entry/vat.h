@@ -46,8 +46,13 @@ double stored_amount(long double value);
 // The VAT on a net amount: net x rate / 100.
 double vat_on_net(double net, double rate);
 
-// A gross amount split into its net and its VAT: gross x 100 / (rate + 100) and
-// gross x rate / (rate + 100), each rounded on its own (so they need not add up to gross).
+// A gross amount split into its net and its VAT, which add up to the gross to the penny: the
+// VAT is gross x rate / (rate + 100), and the net is the gross less that VAT, both in
+// hundredths. Rounding gross x 100 / (rate + 100) on its own would give the same net
+// wherever the two roundings add up (117.50 at 17.5 is 100.00 + 17.50, 10.00 is 8.51 + 1.49),
+// and a penny out where they do not (369.87 at 20 would be 308.23 + 61.65); a bank that paid
+// the gross leaves no room for the penny. The gross counts as its hundredths, as its entry
+// field holds it.
 struct GrossSplit {
   double net;
   double vat;

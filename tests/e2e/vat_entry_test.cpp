@@ -1,12 +1,15 @@
 // Main-menu entries 4 and 5 on a real terminal over the cash-book fixture (VAT1 and VAT5 at
 // 17.50): the gross entry form drawn exactly, the road of one item from the gross amount to
-// the record and its four indexes on disk, the net VAT form working the VAT out when asked,
-// and edits abandoned with gross amounts or the flag typed, which change nothing on disk.
+// the record and its four indexes on disk, a gross amount split into parts that add up to
+// it, the net VAT form working the VAT out when asked, and edits abandoned with gross
+// amounts or the flag typed, which change nothing on disk.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
 #include "tests/e2e/cashbook_fixture.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
@@ -134,6 +137,58 @@ TEST_F(VatEntry, AGrossAmountPaidSplitsIntoTheNetAndVatPaidOfTheRecordModified) 
   EXPECT_EQ(field_of(after[0], kVatPaid), "    1.49");
   EXPECT_EQ(field_of(after[0], kNetRecd), "    0.00");
   EXPECT_EQ(cashbook_indexes_agree(dir_.path()), "ok");
+}
+
+// A gross amount whose net and VAT, each rounded on its own, would not add up to it: 369.87
+// at 20 per cent is 308.225 net and 61.645 VAT, whose doubles both lie above the half. The
+// VAT is stored as worked out and the net as the gross less the VAT, so the item holds
+// what the bank paid. VAT2 of the ledger is set to 20.00 for it.
+class VatEntryAt20 : public VatEntry {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(make_cashbook_ledger(dir_.path()));
+    {
+      LedgerSession ledger(dir_.path());
+      dbase::select_table(ledger::OPTION1);
+      dbase::go_top();
+      dbase::write_field(ledger::VAT2, 20.0);
+      ASSERT_EQ(dbase::flush(), 0);
+      ASSERT_TRUE(ledger.ok());
+    }
+    before_ = cashbook_on_disk(dir_.path()).records;
+    ASSERT_TRUE(start_varnholt(term_, dir_.path()));
+  }
+};
+
+TEST_F(VatEntryAt20, AGrossAmountOf369_87IsStoredAsANetAndVatThatAddUpToIt) {
+  ASSERT_TRUE(enter_from_main_menu(term_, '4'));
+  ASSERT_TRUE(keys({"A"}));
+  ASSERT_TRUE(typed("INV200"));
+  ASSERT_TRUE(typed("1\r"));
+  ASSERT_TRUE(typed("150126"));
+  ASSERT_TRUE(typed("1\rSales invoice\r"));
+  ASSERT_TRUE(typed("2"));              // VAT2, at 20.00
+  ASSERT_TRUE(typed("369.87"));         // fills the gross amount received
+  ASSERT_TRUE(typed("\r\r\r\r\r"));
+  ASSERT_TRUE(typed("200"));
+  ASSERT_TRUE(keys({"Enter"}));
+  EXPECT_EQ(at(2, 20, 6), "INV200");
+  EXPECT_EQ(at(kGrossRow, kAmountCol, 8), "    0.00");
+  EXPECT_EQ(at(9, kNetCol, 8), "  308.22");
+  EXPECT_EQ(at(9, kAmountCol, 8), "   61.65");
+
+  const std::vector<std::string> after = records();
+  ASSERT_EQ(after.size(), before_.size() + 1);
+  const std::string& item = after.back();
+  EXPECT_EQ(field_of(item, kRef), "INV200");
+  EXPECT_EQ(field_of(item, kVatCode), "2");
+  EXPECT_EQ(field_of(item, kNetRecd), "  308.22");
+  EXPECT_EQ(field_of(item, kVatRecd), "   61.65");
+  EXPECT_EQ(field_of(item, kNetPaid), "    0.00");
+  EXPECT_EQ(field_of(item, kVatPaid), "    0.00");
+  EXPECT_EQ(cashbook_indexes_agree(dir_.path()), "ok");
+  ASSERT_TRUE(leave_to_main_menu(term_));
+  EXPECT_EQ(records(), after);
 }
 
 // What the user abandons is never stored: the gross amounts typed into an edit or an

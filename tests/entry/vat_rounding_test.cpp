@@ -1,6 +1,7 @@
 // The VAT arithmetic against an exact model of its binary steps (exact_vat_model.h): the
 // amounts the screens store are the doubles of the extended-precision results rounded by
-// their exact values, so a result is a half only when its double is exactly half-way.
+// their exact values, so a result is a half only when its double is exactly half-way; and a
+// gross amount always splits into a net and a VAT that add up to it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +89,78 @@ TEST(VatRounding, EveryNetAmountTo200AtEachRateAgreesWithTheModel) {
       }
     }
   }
+}
+
+// --- gross amounts --------------------------------------------------------------------------
+
+struct GrossCase {
+  const char* what;
+  std::int64_t gross;
+  double rate;
+  exact::Split each_on_its_own;  // the two roundings
+  std::int64_t net;               // the gross less the VAT
+};
+constexpr GrossCase kGrossCases[] = {
+    {"117.50 at 17.50", 11750, 17.5, {10000, 1750}, 10000},
+    {"10.00 at 17.50", 1000, 17.5, {851, 149}, 851},
+    {"10.17 at 20: 8.475's double is below", 1017, 20, {847, 170}, 847},
+    {"11.55 at 20: 1.925's double is above", 1155, 20, {962, 193}, 962},
+    {"369.87 at 20: the doubles of 308.225 and 61.645 both above the half", 36987, 20, {30823, 6165}, 30822},
+    {"73.47 at 20", 7347, 20, {6123, 1224}, 6123},
+    {"0.04 at 60", 4, 60, {3, 1}, 3},
+    {"a penny at 17.50", 1, 17.5, {1, 0}, 1},
+    {"99999.99 at 99.99", 9999999, 99.99, {5000250, 4999749}, 5000250},
+};
+
+TEST(VatRounding, GrossCasesWorkedOutWithExactFractions) {
+  for (const GrossCase& c : kGrossCases) {
+    SCOPED_TRACE(c.what);
+    const exact::Split model = exact::split_each_on_its_own(amount_of(c.gross), c.rate);
+    EXPECT_EQ(model.net, c.each_on_its_own.net);
+    EXPECT_EQ(model.vat, c.each_on_its_own.vat);
+    const GrossSplit split = split_gross(amount_of(c.gross), c.rate);
+    EXPECT_EQ(pence_of(split.vat), c.each_on_its_own.vat);
+    EXPECT_EQ(pence_of(split.net), c.net);
+  }
+}
+
+// Every gross amount to 500.00: net and VAT add up to it, the VAT is the model's, and where
+// the two roundings add up by themselves the net is theirs as well. At 20 per cent the sweep
+// meets splits that the two roundings leave a penny out, so the mend is exercised.
+TEST(VatRounding, EveryGrossAmountTo500AtEachRateAddsUp) {
+  for (double rate : kSweptRates) {
+    SCOPED_TRACE(rate);
+    int mismatches = 0, mended = 0;
+    for (std::int64_t gross = 1; gross <= 50000 && mismatches < 5; ++gross) {
+      const exact::Split model = exact::split_each_on_its_own(amount_of(gross), rate);
+      const GrossSplit split = split_gross(amount_of(gross), rate);
+      std::int64_t net = 0, vat = 0;
+      ASSERT_TRUE(dbase::round_to_units(split.net, 2, net) && dbase::round_to_units(split.vat, 2, vat));
+      const bool adds_up = model.net + model.vat == gross;
+      if (!adds_up) ++mended;
+      if (net + vat != gross || vat != model.vat || (adds_up && net != model.net) ||
+          split.net != amount_of(net) || split.vat != amount_of(vat)) {
+        ++mismatches;
+        ADD_FAILURE() << gross << " pence: " << net << " + " << vat << ", the two roundings " << model.net
+                      << " + " << model.vat;
+      }
+    }
+    if (rate == 20) {
+      EXPECT_GT(mended, 1000);
+    } else {
+      EXPECT_EQ(mended, 0);
+    }
+  }
+}
+
+TEST(VatRounding, TheGrossScreensCalculationAddsUpOnEitherSide) {
+  const WorkedAmounts received = split_gross_amounts(369.87, 0, 20);
+  EXPECT_EQ(received.net_received, 308.22);
+  EXPECT_EQ(received.vat_received, 61.65);
+  const WorkedAmounts paid = split_gross_amounts(0, 369.87, 20);
+  EXPECT_EQ(paid.net_paid, 308.22);
+  EXPECT_EQ(paid.vat_paid, 61.65);
+  EXPECT_FALSE(paid.net_received.has_value());
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ TEST_F(VatArithmetic, GrossAmountsSplitIntoNetAndVat) {
   } cases[] = {
       {"117.50 at 17.50", 117.50, 0, 17.5, 100.00, 17.50, kLeft, kLeft},
       {"10.00 at 17.50, each rounded on its own", 10.00, 0, 17.5, 8.51, 1.49, kLeft, kLeft},
+      {"369.87 at 20: the net is the gross less the VAT", 369.87, 0, 20, 308.22, 61.65, kLeft, kLeft},
       {"paid side", 0, 58.75, 17.5, kLeft, kLeft, 50.00, 8.75},
       {"both filled: received only", 117.50, 58.75, 17.5, 100.00, 17.50, kLeft, kLeft},
       {"0.025's double above the half, 0.015's below", 0.04, 0, 60, 0.03, 0.01, kLeft, kLeft},
