@@ -634,6 +634,7 @@ struct LeaveKeys {
   const char* name;
   std::vector<std::string_view> keys;
 };
+void PrintTo(const LeaveKeys& leave, std::ostream* out) { *out << leave.name; }
 
 class LeavingTheFacility : public Facility, public ::testing::WithParamInterface<LeaveKeys> {};
 
