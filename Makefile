@@ -25,8 +25,11 @@ run: configure
 	@scripts/demo-ledger $(BUILD)/tools/varnholt-setup demo
 	@cd demo && ../$(BUILD)/app/varnholt
 
-test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+# Quiet when all is well (scripts/run-tests): the build's output only if it fails or warns,
+# progress on one line, every test that does not pass with its whole output, and CTest's
+# line of counts last.
+test: configure
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 # The long kill loops (docs/reliability.md): packs and reindexes, then appends, writes and
 # deletion marks, then varnholt-setup --repair, killed at random moments; the real program on

@@ -190,6 +190,7 @@ EditResult FieldEditor::key(int key, bool* insert) {
     case kKeyEsc:
     case kKeyCtrlQ:
     case kKeyCtrlW: return EditResult::kEnd;
+    case kKeyForeignCharacter: return EditResult::kBell;  // a character no field can store
     default: break;
   }
   if (key >= 0x100) return EditResult::kEnd;  // any other extended key

@@ -15,7 +15,8 @@ namespace browser::detail {
 // What a key asks of the read once the editor has handled it.
 enum class EditResult {
   kStay,      // the key was handled (or ignored) inside the field
-  kBell,      // a character the template does not admit: refused, the text is unchanged
+  kBell,      // a character the template does not admit, or one no field can store (a
+              // character code page 437 lacks): refused, the text is unchanged
   kForward,   // leave the field for the next one (Enter, Tab, Ctrl+B, Down, a full field)
   kBackward,  // leave for the previous one (Up, Shift+Tab, Ctrl+Z)
   kFirst,     // leave for the first field (Ctrl+Home)

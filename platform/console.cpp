@@ -110,13 +110,14 @@ int utf8_character(int lead) {
   return key_from_char(c);
 }
 
-}  // namespace
-
-std::string console_bytes(std::string_view bytes, bool utf8) {
+// moves: CR, LF and FF go out as they are (the stream's own line ends and form feeds);
+// otherwise they show as characters like every other control byte.
+std::string shown_bytes(std::string_view bytes, bool utf8, bool moves) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) {
-    if (b == '\r' || b == '\n' || b == '\f' || (b >= 0x20 && b < 0x7F)) {
+    const bool move = b == '\r' || b == '\n' || b == '\f';
+    if ((move && moves) || (b >= 0x20 && b < 0x7F)) {
       out.push_back(static_cast<char>(b));
     } else if (utf8) {
       append_utf8(&out, cp437_to_unicode(b));
@@ -126,6 +127,12 @@ std::string console_bytes(std::string_view bytes, bool utf8) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string console_bytes(std::string_view bytes, bool utf8) { return shown_bytes(bytes, utf8, true); }
+
+std::string console_text_bytes(std::string_view text, bool utf8) { return shown_bytes(text, utf8, false); }
 
 void console_open() {
   if (g_open) return;
@@ -138,6 +145,12 @@ bool console_is_open() { return g_open; }
 void console_write(std::string_view bytes) {
   const detail::CursesState& s = curses_state();
   const std::string out = console_bytes(bytes, s.active ? s.utf8 : false);
+  write_all(out_fd(), out.data(), out.size());
+}
+
+void console_write_text(std::string_view text) {
+  const detail::CursesState& s = curses_state();
+  const std::string out = console_text_bytes(text, s.active ? s.utf8 : false);
   write_all(out_fd(), out.data(), out.size());
 }
 

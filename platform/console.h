@@ -25,6 +25,11 @@ bool console_is_open();
 // data can reach the terminal as a control code.
 void console_write(std::string_view bytes);
 
+// Writes bytes of a text that stands on one row: as console_write, but CR, LF and FF too show
+// as their characters ("\r" as "♪", "\n" as "◙", "\f" as "♀"), so that a record field
+// holding them cannot move the cursor or the rows.
+void console_write_text(std::string_view text);
+
 // Waits for one key and returns it as a DOS key code (keys.h): a character, or a whole
 // escape sequence read as one key. Keys pushed back (key_push_back) come first. A request to
 // leave (leave.h: SIGTERM, SIGHUP, the keyboard input ending for good) is acted on as
@@ -33,7 +38,8 @@ int console_read_key();
 
 void console_close();
 
-// The bytes console_write sends for `bytes` (pure; utf8 as the locale says).
+// The bytes console_write and console_write_text send (pure; utf8 as the locale says).
 std::string console_bytes(std::string_view bytes, bool utf8);
+std::string console_text_bytes(std::string_view text, bool utf8);
 
 }  // namespace platform

@@ -156,7 +156,7 @@ int key_from_char(char32_t ch) {
   if (ch == 127) return kKeyBackspace;
   if (ch < 0x20) return static_cast<int>(ch);
   const int byte = unicode_to_cp437(ch);
-  return byte > 0 ? byte : 0;
+  return byte > 0 ? byte : kKeyForeignCharacter;
 }
 
 int key_from_curses(int code) {

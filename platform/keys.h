@@ -7,9 +7,9 @@
 //
 // read_key turns what the terminal sends into these codes: curses' keypad codes, escape
 // sequences curses did not decode, Esc followed at once by a letter or digit (Alt+letter),
-// and typed Unicode characters (as their code page 437 byte; characters the code page lacks
-// are dropped). The decoding is split into pure functions below so it can be tested without
-// a terminal.
+// and typed Unicode characters (as their code page 437 byte; a character the code page lacks
+// as kKeyForeignCharacter). The decoding is split into pure functions below so it can be
+// tested without a terminal.
 #pragma once
 
 #include <string_view>
@@ -56,6 +56,10 @@ constexpr int kKeyCtrlDown = 0x9100;
 constexpr int kKeyCtrlIns = 0x9200;
 constexpr int kKeyCtrlDel = 0x9300;
 constexpr int kKeyCtrlAt = 0x0300;  // Ctrl+@ / Ctrl+Space, whose character would be 0
+// A character typed that code page 437 has no byte for (a euro sign, an emoji): no PC key
+// gives this code. It is neither a character nor a command: entry fields refuse it with the
+// bell, and everywhere else it is a key without a meaning.
+constexpr int kKeyForeignCharacter = 0xFF00;
 
 constexpr int kKeyF1 = 0x3B00;  // F1..F10 are 0x3B00..0x4400 in steps of 0x100
 constexpr int kKeyF10 = 0x4400;
@@ -104,7 +108,7 @@ int key_from_curses(int code);
 
 // The DOS code of a character the terminal sent (a Unicode code point): printable ones as
 // their code page 437 byte, control characters as themselves (DEL 127 as Backspace 8, 0 as
-// kKeyCtrlAt); 0 when code page 437 has no such character.
+// kKeyCtrlAt); kKeyForeignCharacter when code page 437 has no such character.
 int key_from_char(char32_t ch);
 
 // The DOS code of what followed an Esc: one letter or digit gives its Alt key ("x" ->

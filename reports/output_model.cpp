@@ -36,6 +36,13 @@ void OutputModel::put(const char* data, std::size_t size) {
   }
 }
 
+void OutputModel::put_text(const char* data, std::size_t size) {
+  const auto moves = [](char c) { return c == '\r' || c == '\n' || c == '\f'; };
+  if (std::none_of(data, data + size, moves)) return put(data, size);
+  if (!flush()) return;
+  if (!sink_->write_text(data, size)) failed_ = true;
+}
+
 void OutputModel::put_byte(char c) {
   if (used_ == kBufferBytes && !flush()) return;
   buffer_[used_++] = c;
@@ -76,7 +83,7 @@ void OutputModel::write(int row, int col, std::string_view text) {
   while (!text.empty()) {
     if (col_ >= width_) new_line();
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - col_));
-    put(text.data(), n);
+    put_text(text.data(), n);
     col_ += static_cast<int>(n);
     text.remove_prefix(n);
   }

@@ -17,6 +17,11 @@
 // There is no terminal here: the bytes go to a ByteSink, through a buffer of a fixed size,
 // so a report of any length needs the same memory. The first failure of the sink is kept;
 // from then on nothing more is written and failed() says so.
+//
+// Only the model emits line ends and form feeds of its own. A text written (a field's stored
+// text, a name) may hold CR, LF or FF bytes too: those are part of the text, and a piece of
+// text holding one reaches the sink through write_text, after everything before it, so that
+// a sink that shows the stream (the screen) can tell them from the stream's own.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Takes all of the bytes; false when they could not all be written.
   virtual bool write(const char* data, std::size_t size) = 0;
+  // Takes the bytes of a text that holds CR, LF or FF of its own, on one row of the stream.
+  // They are bytes like any others to a sink that keeps them (the printer, memory): by
+  // default they are written as they are.
+  virtual bool write_text(const char* data, std::size_t size) { return write(data, size); }
 };
 
 // Keeps every byte, for tests and tools.
@@ -77,6 +86,7 @@ class OutputModel {
 
  private:
   void put(const char* data, std::size_t size);
+  void put_text(const char* data, std::size_t size);
   void put_byte(char c);
   void put_blanks(int count);
   void new_line();

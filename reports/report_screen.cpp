@@ -26,6 +26,11 @@ bool ScreenTerminal::ConsoleSink::write(const char* data, std::size_t size) {
   return true;
 }
 
+bool ScreenTerminal::ConsoleSink::write_text(const char* data, std::size_t size) {
+  platform::console_write_text(std::string_view(data, size));
+  return true;
+}
+
 ScreenTerminal::ScreenTerminal() = default;
 
 ScreenTerminal::~ScreenTerminal() { close_area(); }

@@ -38,9 +38,12 @@ class ScreenTerminal : public ReportTerminal {
    private:
     platform::PrinterStream* printer_;
   };
+  // The stream's own CR, LF and FF move the console's rows; those of a text show as their
+  // characters, so that every text stays on its row.
   class ConsoleSink : public ByteSink {
    public:
     bool write(const char* data, std::size_t size) override;
+    bool write_text(const char* data, std::size_t size) override;
   };
 
   platform::PrinterStream printer_;

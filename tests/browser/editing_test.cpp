@@ -81,6 +81,8 @@ TEST(Editing, KeysChangeTextAndCursorAsTheKeyTableSays) {
        "abc", 0},
       {"a literal at the start is skipped", "(12)", "(99)", false, key_list({}), "(12)", 1},
       {"a refused key leaves text and cursor", "12", "99", false, key_list({"x"}), "12", 0},
+      {"a character no field can store leaves text and cursor, in insert mode too", "abc", "___",
+       true, key_list({kKeyRight, kKeyForeignCharacter}), "abc", 1},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +120,7 @@ TEST(Editing, KeysThatLeaveTheFieldSayWhere) {
       {kKeyCtrlQ, EditResult::kEnd},       {kKeyCtrlW, EditResult::kEnd},
       {kKeyPgDn, EditResult::kEnd},        {kKeyPgUp, EditResult::kEnd},
       {kKeyF1, EditResult::kEnd},          {kKeyAltD, EditResult::kEnd},
-      {kKeyCtrlLeft, EditResult::kEnd},
+      {kKeyCtrlLeft, EditResult::kEnd},    {kKeyForeignCharacter, EditResult::kBell},
   };
   for (const auto& c : cases) {
     FieldEditor ed("ab", tmpl("__"), {});

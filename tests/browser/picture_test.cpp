@@ -51,6 +51,12 @@ TEST(Pictures, EachCharacterAdmitsItsOwnAndAFullFieldMovesOn) {
       {"CDM", 3, key_list({"1aA ", kKeyEnter}), "   ", 4},  // outside a date: nothing
       {"", 3, key_list({"a-Z"}), "a-Z", 0},                // no picture: everything
       {"9", 3, key_list({"1a\xe1"}), "1a\xe1", 0},         // past the picture's end too
+      // A character code page 437 lacks: the bell wherever it is typed; the pound sign and
+      // the accented letters are stored as their code page bytes.
+      {"", 4, key_list({"\x9c", kKeyForeignCharacter, "1\x82", kKeyForeignCharacter, "a"}), "\x9c" "1\x82" "a", 2},
+      {"XX", 2, key_list({kKeyForeignCharacter, "\x9c\xa4"}), "\x9c\xa4", 1},
+      {"!!", 2, key_list({kKeyForeignCharacter, "\x87\x81"}), "\x80\x9a", 1},
+      {"99", 2, key_list({kKeyForeignCharacter, "12"}), "12", 1},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(std::string("picture \"") + c.picture + "\"");

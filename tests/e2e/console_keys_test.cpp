@@ -26,6 +26,7 @@ struct ControlKey {
   const char* name;
   char byte;
 };
+void PrintTo(const ControlKey& key, std::ostream* out) { *out << key.name; }
 
 class ConsoleKeys : public ::testing::TestWithParam<ControlKey> {};
 

@@ -64,6 +64,7 @@ struct Step {
   // failed (a box came) or went through; else what is wrong.
   std::function<std::string(const Files& before, const Files& after, bool failed)> judge;
 };
+void PrintTo(const Step& step, std::ostream* out) { *out << step.name; }
 
 // The records of a table file's bytes, through a scratch file.
 DbfImage image_of(const std::string& bytes) {

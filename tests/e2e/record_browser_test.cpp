@@ -5,6 +5,7 @@
 // the table as an independent reader walks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,22 @@ TEST_F(Facility, AModifiedKeyMovesTheRecordInIndexOrderOnItsLine) {
   EXPECT_EQ(line_name(2), "");
 }
 
+// A character code page 437 has no byte for sounds the bell and types nothing; the pound
+// sign and an accented letter are typed and stored as their code page bytes.
+TEST_F(Facility, ACharacterTheCodePageLacksSoundsTheBellAndTypesNothing) {
+  ASSERT_TRUE(keys({"M"}));
+  const std::size_t from = term_.output().size();
+  ASSERT_TRUE(term_.type("£1€2😀é"));
+  ASSERT_TRUE(term_.wait_stable());
+  const std::string after = term_.output().substr(from);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 2);
+  EXPECT_EQ(edit_name(), "£12éunt 01");
+  EXPECT_EQ(term_.cursor().col, kEditFieldCol + 4);
+  ASSERT_TRUE(keys({"Enter", "Enter", "Enter"}));
+  EXPECT_EQ(name_on_disk(account_record(1)), "\x9c" "12\x82" "unt 01");
+  expect_indexes_agree();
+}
+
 TEST_F(Facility, AddBlankAppendsAndShowsTheNewRecordAmongItsNeighbours) {
   ASSERT_TRUE(keys({"Z", "Down", "Down", "A"}));
   // The screen is full: the new record is edited on the last line, blank.
@@ -617,6 +634,7 @@ struct LeaveKeys {
   const char* name;
   std::vector<std::string_view> keys;
 };
+void PrintTo(const LeaveKeys& leave, std::ostream* out) { *out << leave.name; }
 
 class LeavingTheFacility : public Facility, public ::testing::WithParamInterface<LeaveKeys> {};
 

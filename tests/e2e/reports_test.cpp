@@ -122,13 +122,14 @@ std::string slurp(const std::string& path) {
 }
 
 // The report settings of the options record.
-void set_options(const std::string& dir, int reptype, int page, int pause) {
+void set_options(const std::string& dir, int reptype, int page, int pause,
+                 const std::string& yourn = "Hollin Joinery") {
   LedgerSession session(dir);
   ASSERT_TRUE(session.ok());
   dbase::select_table(ledger::OPTION1);
   dbase::select_index(ledger::OPT1);
   ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
-  dbase::write_field(ledger::YOURN, std::string("Hollin Joinery"));
+  dbase::write_field(ledger::YOURN, yourn);
   dbase::write_field_integer(ledger::REPTYPE, reptype);
   dbase::write_field_integer(ledger::PAGE, page);
   dbase::write_field_integer(ledger::PAUSE, pause);
@@ -151,6 +152,28 @@ std::string printer_bytes(const std::string& dir, reports::ReportFunction report
   unlink(path.c_str());
   EXPECT_TRUE(reports::print_report(report, reports::read_report_options(), path, at));
   return slurp(path);
+}
+
+// The rows a report's bytes fill on the cleared screen: a row for each stream line end
+// (CR LF). For bytes whose texts hold no CR LF of their own.
+std::vector<std::string> stream_rows(const std::string& bytes) {
+  std::vector<std::string> rows(1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back();
+      ++i;
+    } else {
+      rows.back() += bytes[i];
+    }
+  }
+  return rows;
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 class Reports : public ::testing::Test {
@@ -314,15 +337,7 @@ TEST_F(Reports, OnTheScreenAfterTheOptionsStepToPressReturn) {
   ASSERT_EQ(bytes.back(), '\f');
   bytes.pop_back();
   bytes += "\r\n Press return";
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes.compare(i, 2, "\r\n") == 0) {
-      lines.emplace_back();
-      ++i;
-    } else {
-      lines.back() += bytes[i];
-    }
-  }
+  const std::vector<std::string> lines = stream_rows(bytes);
   ASSERT_LT(lines.size(), 25u);
   for (std::size_t row = 0; row < lines.size(); ++row) {
     SCOPED_TRACE(row);
@@ -335,6 +350,92 @@ TEST_F(Reports, OnTheScreenAfterTheOptionsStepToPressReturn) {
   ASSERT_TRUE(wait_reports_menu(term_));
   EXPECT_TRUE(reports_menu_shown(term_));
   ASSERT_TRUE(quit_program());
+}
+
+// Texts that hold CR, LF and FF of their own, in the user's name, a cash book's name, and
+// an item's reference and details; each byte as the screen shows it.
+struct ControlText {
+  std::string stored;
+  std::string shown;
+};
+const ControlText kYourName{"Hollin\rJoin\fry", "Hollin♪Join♀ry"};
+const ControlText kBookName{"Till\rFloat\n", "Till♪Float◙"};
+const ControlText kRef{"7\r\n\f01", "7♪◙♀01"};
+const ControlText kDetails{"AB\rCD\nEF\fGH", "AB♪CD◙EF♀GH"};
+
+// Cash book 3, named kBookName, with one item of kRef and kDetails; the options' range only
+// that cash book, the user's name kYourName.
+void add_control_texts(const std::string& dir, int reptype) {
+  set_options(dir, reptype, 60, 0, kYourName.stored);
+  LedgerSession session(dir);
+  ASSERT_TRUE(session.ok());
+  ASSERT_EQ(session.add_name(kBookName.stored, 3, 0), 0);
+  ASSERT_EQ(session.add_item({kRef.stored, 3, "20260107", 1, kDetails.stored, 0, 12.5, 0, 0, 0, 100, 0}), 0);
+  dbase::select_table(ledger::OPTION1);
+  dbase::select_index(ledger::OPT1);
+  ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
+  dbase::write_field_integer(ledger::FROM_ACC, 3);
+  dbase::write_field_integer(ledger::TO_ACC, 3);
+  ASSERT_EQ(dbase::flush(), 0);
+}
+
+// A text's own CR, LF and FF do not move the screen form: each shows as its character in
+// place, every item keeps its one row, and the rows around are as the report writes them.
+TEST_F(Reports, ControlBytesOfATextShowAsCharactersOnItsRow) {
+  add_control_texts(dir_.path(), 0);
+  std::string bytes = printer_bytes(dir_.path(), reports::cashbook_report);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(choose('1'));
+  ASSERT_TRUE(term_.press("X"));
+  ASSERT_TRUE(term_.wait_text("Press return"));
+  ASSERT_TRUE(term_.wait_stable());
+
+  ASSERT_EQ(bytes.back(), '\f');
+  bytes.pop_back();
+  bytes += "\r\n Press return";
+  for (const ControlText* t : {&kYourName, &kBookName, &kRef, &kDetails}) {
+    ASSERT_NE(bytes.find(t->stored), std::string::npos) << t->shown;
+    bytes = replaced(bytes, t->stored, t->shown);
+  }
+  const std::vector<std::string> lines = stream_rows(bytes);
+  ASSERT_LT(lines.size(), 25u);
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    EXPECT_EQ(term_.row_text(static_cast<int>(row)).substr(0, lines[row].size()), lines[row]) << row;
+  // The same in its own words: the name row, the cash book's heading and the item's row
+  // between the column rules and the totals' rule.
+  const auto starts = [&](int row, const std::string& text) { return term_.row_text(row).rfind(text, 0) == 0; };
+  EXPECT_TRUE(starts(2, " Hollin♪Join♀ry  Cash Book Analysed under Cashbook Number ")) << term_.dump();
+  int row = -1, col = -1;
+  ASSERT_TRUE(term_.find("AB♪CD◙EF♀GH", &row, &col));
+  EXPECT_EQ(col, 27);
+  EXPECT_TRUE(starts(row, " 7♪◙♀01 07 Jan 26  3   100 AB♪CD◙EF♀GH      0     12.50      0.00     12.50 "))
+      << term_.dump();
+  EXPECT_TRUE(starts(row - 1, " ------ -------- ---- ---  --------------- -- --------- "));
+  EXPECT_TRUE(starts(row + 1, std::string(46, ' ') + "--------- --------- --------- "));
+  EXPECT_TRUE(starts(row + 2, " Totals "));
+  int name_row = -1;
+  ASSERT_TRUE(term_.find("Cashbook No   3 Till♪Float◙", &name_row));
+  EXPECT_EQ(name_row, row - 4);
+  ASSERT_TRUE(term_.press("Enter"));
+  ASSERT_TRUE(wait_reports_menu(term_));
+  ASSERT_TRUE(quit_program());
+}
+
+// The printer keeps the bytes of the texts as they are stored.
+TEST_F(Reports, ControlBytesOfATextGoToThePrinterAsTheyAre) {
+  add_control_texts(dir_.path(), 1);
+  const std::string printed = dir_.file("printed.prn");
+  ASSERT_TRUE(start({{"VARNHOLT_PRINTER", printed}}));
+  ASSERT_TRUE(choose('1'));
+  ASSERT_TRUE(term_.press("X"));
+  ASSERT_TRUE(wait_reports_menu(term_));
+  ASSERT_TRUE(quit_program());
+  const std::string bytes = slurp(printed);
+  EXPECT_EQ(bytes, printer_bytes(dir_.path(), reports::cashbook_report));
+  EXPECT_NE(bytes.find("\r\n " + kYourName.stored + "  Cash Book"), std::string::npos);
+  EXPECT_NE(bytes.find("Cashbook No   3 " + kBookName.stored), std::string::npos);
+  EXPECT_NE(bytes.find("\r\n " + kRef.stored + " 07 Jan 26  3   100 " + kDetails.stored + "      0 "),
+            std::string::npos);
 }
 
 // Q at the page-break prompt ends the report at once with "Press return"; the prompt's key

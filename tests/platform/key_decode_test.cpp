@@ -106,8 +106,10 @@ TEST(KeyDecode, Characters) {
       {1, kKeyCtrlA},                       {3, kKeyCtrlC},        {26, kKeyCtrlZ},
       {8, kKeyBackspace},                   {127, kKeyBackspace},  {9, kKeyTab},
       {13, kKeyEnter},                      {27, kKeyEsc},         {0, kKeyCtrlAt},
-      {U'\u00A3', 0x9C},                    {U'\u00E9', 0x82},     {U'\u20AC', 0},
-      {U'\u2550', 0xCD},
+      {U'\u00A3', 0x9C},                    {U'\u00E9', 0x82},     {U'\u2550', 0xCD},
+      // characters code page 437 lacks, and the glyphs it shows for control bytes
+      {U'\u20AC', kKeyForeignCharacter},    {U'\U0001F600', kKeyForeignCharacter},
+      {U'\u263A', kKeyForeignCharacter},    {U'\u0085', kKeyForeignCharacter},
   };
   for (const Case& c : cases) EXPECT_EQ(key_from_char(c.ch), c.key) << std::hex << static_cast<unsigned>(c.ch);
 }

@@ -53,9 +53,11 @@ TEST_F(ReadKey, KeysInARowAndUnknownSequences) {
   type("ab\033[Bc\033[99~d\033\033[A");
   const std::vector<int> expected = {'a', 'b', kKeyDown, 'c', 'd', kKeyEsc, kKeyUp};
   for (int key : expected) EXPECT_EQ(read_key(), key);
-  // A character the code page lacks is no key: the next one comes instead.
-  type("\342\202\254z");  // euro sign, then z
+  // A character the code page lacks is one key, which no character has; the next follows.
+  type("\342\202\254z\360\237\230\200");  // euro sign, z, an emoji
+  EXPECT_EQ(read_key(), kKeyForeignCharacter);
   EXPECT_EQ(read_key(), 'z');
+  EXPECT_EQ(read_key(), kKeyForeignCharacter);
 }
 
 TEST_F(ReadKey, PushedBackKeysComeFirstInOrder) {

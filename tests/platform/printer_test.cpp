@@ -127,5 +127,24 @@ TEST(ConsoleBytes, ReportBytesAsTheTerminalShowsThem) {
   EXPECT_EQ(console_bytes(std::string("a\0b", 3), true), "a b");
 }
 
+// A text's own CR, LF and FF show as characters as every other control byte does; the other
+// bytes as console_bytes shows them.
+TEST(ConsoleBytes, ATextKeepsItsLineEndsAndFormFeedsAsCharacters) {
+  struct Case {
+    const char* text;
+    bool utf8;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"AB\rCD", true, "AB♪CD"},
+      {"AB\nCD", true, "AB◙CD"},
+      {"AB\fCD", true, "AB♀CD"},
+      {"\r\n\f\x1b\x07\t\x08\x9c", true, "♪◙♀←•○◘£"},
+      {"AB\r\n\fCD", false, "AB???CD"},
+      {"Joinery work", true, "Joinery work"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(console_text_bytes(c.text, c.utf8), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace platform

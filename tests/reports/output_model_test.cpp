@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "reports/output_model.h"
 #include "tests/reports/report_fixture.h"
@@ -111,6 +112,52 @@ TEST(OutputModel, LongOutputGoesThroughTheBufferInPieces) {
   EXPECT_EQ(sink.bytes, expected);
   EXPECT_LE(sink.largest, OutputModel::kBufferBytes);
   EXPECT_GT(sink.calls, 2);
+}
+
+// A text's own CR, LF and FF reach the sink through write_text, in order after everything
+// before them; the model's own line ends and form feeds, and texts without such bytes, go
+// through write. A sink that does not tell them apart gets the same bytes either way.
+struct Piece {
+  bool text;  // through write_text
+  std::string bytes;
+  bool operator==(const Piece&) const = default;
+};
+void PrintTo(const Piece& p, std::ostream* out) {
+  *out << (p.text ? "text " : "stream ") << testing::PrintToString(p.bytes);
+}
+
+TEST(OutputModel, TextsWithLineEndsOrFormFeedsReachTheSinkApart) {
+  struct SplittingSink : ByteSink {
+    bool write(const char* data, std::size_t size) override { return add(false, data, size); }
+    bool write_text(const char* data, std::size_t size) override { return add(true, data, size); }
+    bool add(bool text, const char* data, std::size_t size) {
+      if (size > 0) pieces.push_back({text, std::string(data, size)});
+      return true;
+    }
+    std::vector<Piece> pieces;
+  };
+  // 10 columns: "AB\rCD" at column 8 wraps after "AB", and the piece on the next row holds
+  // the CR.
+  const auto writes = [](OutputModel& o) {
+    o.write(1, 1, "CHQ001");
+    o.write(1, 8, "AB\rCD");
+    o.write(2, 5, "x");
+    o.write(3, 1, "\n\f");
+    o.eject();
+  };
+  SplittingSink split;
+  MemorySink memory;
+  for (ByteSink* sink : {static_cast<ByteSink*>(&split), static_cast<ByteSink*>(&memory)}) {
+    OutputModel out(10, sink);
+    writes(out);
+  }
+  const std::vector<Piece> expected = {
+      {false, "\r\n CHQ001 AB\r\n"}, {true, "\rCD"}, {false, "  x\r\n "}, {true, "\n\f"}, {false, "\f"},
+  };
+  EXPECT_EQ(split.pieces, expected);
+  std::string joined;
+  for (const Piece& p : split.pieces) joined += p.bytes;
+  EXPECT_EQ(joined, memory.bytes);
 }
 
 // After the sink fails nothing more is written and the failure is kept.

@@ -89,6 +89,7 @@ struct Damage {
   int repair_status;
   bool sound_after_repair;  // --check passes after --repair
 };
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
 bool verdict_matches(const std::string& got, const std::string& want) {
   if (want.size() > 3 && want.compare(want.size() - 3, 3, "...") == 0)
