@@ -1,10 +1,10 @@
-# The whole interface: make run, make test, make test-kill, make test-sanitize, make bench,
-# make fuzz.
+# The whole interface: make run, make test, make test-clang, make test-kill, make test-sanitize,
+# make bench, make fuzz.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-kill test-sanitize test-typing-kill test-storm guide bench fuzz clean
+.PHONY: all deps configure build run test test-clang test-kill test-sanitize test-typing-kill test-storm guide bench fuzz clean
 
 all: build
 
@@ -30,6 +30,14 @@ run: configure
 # line of counts last.
 test: configure
 	@scripts/run-tests $(BUILD) $(JOBS)
+
+# The whole suite built with clang in its own folder, so that both compilers keep the code free
+# of warnings and both builds pass.
+test-clang:
+	@scripts/install-deps --clang
+	@cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build build-clang -j $(JOBS)
+	@cd build-clang && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The long kill loops (docs/reliability.md): packs and reindexes, then appends, writes and
 # deletion marks, then varnholt-setup --repair, killed at random moments; the real program on
@@ -76,4 +84,4 @@ fuzz:
 	@scripts/run-fuzz build-fuzz
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-asan
+	rm -rf $(BUILD) build-fuzz build-asan build-clang

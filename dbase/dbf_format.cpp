@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "dbase/file_io.h"
+
 namespace dbase::dbf {
 
 int header_length_of(const unsigned char* first32) { return get16(first32 + 8); }
@@ -52,7 +54,7 @@ HeaderFault decode_header(const std::vector<unsigned char>& bytes, long long fil
 }
 
 void encode_count(unsigned char out[7], std::uint32_t record_count) {
-  std::time_t now = std::time(nullptr);
+  const std::time_t now = file_system().now();
   std::tm tm{};
   localtime_r(&now, &tm);
   out[0] = static_cast<unsigned char>(tm.tm_year % 256);

@@ -68,7 +68,8 @@ int header_length_of(const unsigned char* first32);
 
 // The full header bytes for a layout with record_count records, dated today.
 std::vector<unsigned char> encode_header(const RecordLayout& layout, std::uint32_t record_count);
-// The 8 bytes at offset 1..7 (date and record count), dated today.
+// The 7 bytes at offset 1..7 (the date of last update, then the record count), dated today
+// by the file system's clock.
 void encode_count(unsigned char out[7], std::uint32_t record_count);
 
 }  // namespace dbase::dbf

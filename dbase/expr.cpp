@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dbase/error.h"
+#include "dbase/file_io.h"
 #include "dbase/numeric.h"
 
 namespace dbase {
@@ -133,7 +134,7 @@ struct Val : Node {
 };
 
 std::tm local_now() {
-  const std::time_t t = std::time(nullptr);
+  const std::time_t t = file_system().now();
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm;

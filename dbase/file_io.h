@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ class FileSystem {
   virtual int sync_directory(const std::string& path) = 0;
   // The file that path names now; unknown unless the file system can tell.
   virtual FileId id(const std::string& path) { return {}; }
+  // The time of day, as the library stamps it on a table's header (its date of last update)
+  // and gives it to the key functions date() and time(). A test may fix it.
+  virtual std::time_t now() { return std::time(nullptr); }
 };
 
 // True unless f is known not to be the file that path names now (path renamed over, or

@@ -17,6 +17,7 @@ TEST(MemoryHandlerDeathTest, OutOfMemoryIsError900AndExitStatus1) {
         volatile std::size_t huge = std::size_t{1} << 50;
         auto p = std::make_unique<char[]>(huge);
         p[0] = 1;
+        varnholt_test::keep_allocation(p.get());
       },
       ::testing::ExitedWithCode(1), "Error Number:    900\nOut of Memory");
 }

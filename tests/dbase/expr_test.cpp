@@ -9,6 +9,7 @@
 #include "dbase/error.h"
 #include "dbase/expr.h"
 #include "dbase/numeric.h"
+#include "tests/dbase/faulty_fs.h"
 
 namespace {
 
@@ -179,6 +180,25 @@ TEST_F(Expressions, ClockFunctions) {
   EXPECT_EQ(time[2], ':');
   EXPECT_EQ(time[5], ':');
   EXPECT_LE(time.substr(0, 2), "23");
+}
+
+// date() and time() read the file system's clock: fixed at 29 February 2024, 23:59:58.
+TEST_F(Expressions, ClockFunctionsReadTheFileSystemsClock) {
+  varnholt_test::FaultyFileSystem fs;
+  varnholt_test::ScopedFileSystem use(fs);
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 1;
+  tm.tm_mday = 29;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 58;
+  tm.tm_isdst = -1;
+  fs.fix_clock(std::mktime(&tm));
+  EXPECT_EQ(eval("DTOS(DATE())").text, "20240229");
+  EXPECT_DOUBLE_EQ(eval("DATE()").number, dbase::date_to_day("20240229"));
+  EXPECT_EQ(eval("DTOS(DATE()+1)").text, "20240301");
+  EXPECT_EQ(eval("TIME()").text, "23:59:58");
 }
 
 TEST_F(Expressions, ParseErrors) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,8 @@ class FaultyFileSystem final : public dbase::FileSystem {
   void fail_from(unsigned ops, long n) { set_rule(ops, n, true); }
   void disarm() { rule_ = Rule{}; }
   void set_filter(std::string text) { filter_ = std::move(text); }
+  // Fixes the clock the library reads (the header's date, date() and time()) at t.
+  void fix_clock(std::time_t t) { fixed_now_ = t; }
 
   // Calls of one kind (a single Op bit) since construction or reset_counts().
   long calls(Op op) const { return counts_[index_of(op)]; }
@@ -106,6 +109,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
   }
   bool exists(const std::string& path) override { return base().exists(path); }
   dbase::FileId id(const std::string& path) override { return base().id(path); }
+  std::time_t now() override { return fixed_now_ >= 0 ? fixed_now_ : base().now(); }
   int sync_directory(const std::string& path) override {
     if (should_fail(kSyncDirectory, path)) return -1;
     return base().sync_directory(path);
@@ -172,6 +176,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
 
   dbase::FileSystem* base_;
   std::string filter_;
+  std::time_t fixed_now_ = -1;
   Rule rule_;
   long counts_[kOpKinds] = {};
   long injected_ = 0;

@@ -25,6 +25,11 @@ inline constexpr bool kAllocatorEndsTheProcess = true;
 inline constexpr bool kAllocatorEndsTheProcess = false;
 #endif
 
+// Makes the memory at p look used to the optimiser, so that an allocation a test makes only to
+// take memory is really made (clang removes a new whose block never escapes, and with it the
+// shortage the test is about).
+inline void keep_allocation(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
 struct ChildEnd {
   int status = -1;     // the exit status, or -1 when a signal ended the child
   int signal = 0;      // the signal that ended it, or 0

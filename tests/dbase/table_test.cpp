@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "dbase/file_io.h"
+#include "tests/dbase/faulty_fs.h"
 #include "tests/dbase/table_fixture.h"
 
 namespace {
@@ -169,6 +170,33 @@ TEST_F(TableTest, HeaderKeepsCountDateAndEndMarkCurrent) {
   localtime_r(&now, &today);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), today.tm_year % 256);
   EXPECT_EQ(static_cast<unsigned char>(bytes[2]), today.tm_mon + 1);
+}
+
+// The date of last update comes from the file system's clock, so a fixed clock fixes it: a
+// change on the last day of 1999 stamps 99-12-31, one on 1 January 2100 stamps 200-01-01
+// (years since 1900, kept in one byte).
+TEST_F(TableTest, HeaderDateIsTheFileSystemsClock) {
+  make_items_table();
+  open_items();
+  varnholt_test::FaultyFileSystem fs;
+  varnholt_test::ScopedFileSystem use(fs);
+  struct Case {
+    int year, month, day;
+  };
+  for (const Case c : {Case{1999, 12, 31}, Case{2100, 1, 1}, Case{2026, 2, 28}}) {
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    fs.fix_clock(std::mktime(&tm));
+    add("ONE", 1, "20260101", 1);
+    const std::string bytes = file_bytes("ITEMS.DBF");
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), (c.year - 1900) % 256) << c.year;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[2]), c.month) << c.year;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[3]), c.day) << c.year;
+  }
 }
 
 TEST_F(TableTest, UnknownFieldAndMissingTableAreReportedAndIgnored) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/memory.h"
+#include "tests/dbase/memory_limit.h"
 
 namespace platform {
 namespace {
@@ -60,6 +61,7 @@ TEST(FreeMemory, ShrinksAsTheProcessAllocatesUnderItsAddressSpaceLimit) {
   constexpr std::size_t kBlock = 64u << 20;
   auto block = std::make_unique<char[]>(kBlock);
   std::memset(block.get(), 1, kBlock);
+  varnholt_test::keep_allocation(block.get());
   const long long after = memory_free_bytes();
   setrlimit(RLIMIT_AS, &saved);
   EXPECT_LE(before, kHeadroom);
