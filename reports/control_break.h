@@ -68,7 +68,7 @@ struct GroupSteps {
 //   2. when n differs from the previous key (or this is the first item and the walk says the
 //      first item starts a group): complete_group, unless this is the first item; then
 //      section_totals is cleared and start_group runs;
-//   3. the item step; records_seen counts the item;
+//   3. records_seen counts the item, and the item step runs;
 //   4. n becomes the previous key.
 // False when the item step ended the report (nothing more may be written); true when the walk
 // went to its end or its range's, and when it could not start because the cash book or the
