@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ledger_records.h"
+
 namespace bench {
 
 constexpr int kSeekCount = 1000;
@@ -26,18 +28,9 @@ constexpr const char* kSeekNumber = "seek_CBA4_number";
 constexpr const char* kWalk = "walk_";  // + the index name: "walk_CBA2"
 constexpr const char* kAppend = "append_10000";
 
-// One CASHB1 item, field by field (texts without their trailing blanks).
-struct Item {
-  std::string cashref2;
-  long cb_no = 0;
-  std::string date;  // CCYYMMDD
-  long period = 0;
-  std::string details;
-  long vat_code = 0;
-  double netrecd = 0, vatrecd = 0, netpaid = 0, vatpaid = 0;
-  long nl_no = 0;
-  long bank_rec = 0;
-};
+// One CASHB1 item, field by field (texts without their trailing blanks), as the fixtures
+// write it.
+using Item = fixtures::CashItem;
 
 // The twelve columns in CASHB1's field order.
 constexpr const char* kInsertSql =

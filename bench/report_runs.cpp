@@ -21,6 +21,7 @@
 #include "bench/sqlite_peer.h"
 #include "reports/printer_terminal.h"
 #include "reports/reports.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace bench {
 namespace {
@@ -85,7 +86,7 @@ void run_ours(benchmark::State& state, const ReportPair& r, const std::string& n
     state.PauseTiming();
     empty_file(path);
     state.ResumeTiming();
-    if (!reports::print_report(r.ours, r.options(), path, report_time())) {
+    if (!reports::print_report(r.ours, r.options(), path, fixtures::report_time())) {
       state.SkipWithError("the report could not be written");
       break;
     }
@@ -99,7 +100,7 @@ void run_peer(benchmark::State& state, const ReportPair& r, const std::string& n
     state.PauseTiming();
     empty_file(path);
     state.ResumeTiming();
-    if (r.peer(context().db, r.options(), report_time(), path) != 0) {
+    if (r.peer(context().db, r.options(), fixtures::report_time(), path) != 0) {
       state.SkipWithError("the SQLite report failed");
       break;
     }
@@ -132,17 +133,6 @@ reports::ReportOptions report_options() {
   o.reptype = reports::kReportPrinter;
   o.yourn = "Bench Ledger   ";
   return o;
-}
-
-std::tm report_time() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 1;
-  t.tm_mday = 1;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 3;
-  return t;
 }
 
 int prepare_report_peer(Context& ctx) {
@@ -190,7 +180,7 @@ void measure_report_memory() {
     const std::string path = out_path(r, "ours");
     empty_file(path);
     g_memory_kib[r.name] =
-        peak_growth_kib([&] { reports::print_report(r.ours, r.options(), path, report_time()); });
+        peak_growth_kib([&] { reports::print_report(r.ours, r.options(), path, fixtures::report_time()); });
     g_bytes[r.name] = file_check(path).rows;
   }
 }

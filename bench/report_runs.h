@@ -3,7 +3,6 @@
 // same run, and what each of ours needs in memory.
 #pragma once
 
-#include <ctime>
 #include <map>
 #include <string>
 
@@ -16,9 +15,8 @@ namespace bench {
 constexpr int kReportPage = 60;  // the printer's page length in both sides' runs
 
 // What both sides run with: cash books 0 to 99, PAGE 60, no pause, the printer; the header's
-// date and time fixed, so that both write the same bytes.
+// date and time are fixtures::report_time(), so that both write the same bytes.
 reports::ReportOptions report_options();
-std::tm report_time();
 
 // Loads the names beside cashb and prints the reports' query plans (a plan that sorts, or
 // that does not use CBA3, is noted). 0 or -1.

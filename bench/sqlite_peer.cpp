@@ -85,17 +85,17 @@ int load_cashbook(sqlite3* db) {
   dbase::select_index(-1);  // record-number order: rowid n is record n
   for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
     Item item;
-    item.cashref2 = trimmed(dbase::field_text(CASHREF2));
-    item.cb_no = dbase::field_integer(CB_NO);
+    item.ref = trimmed(dbase::field_text(CASHREF2));
+    item.cash_book = dbase::field_integer(CB_NO);
     item.date = trimmed(dbase::field_text(DATE));
     item.period = dbase::field_integer(PERIOD);
     item.details = trimmed(dbase::field_text(DETAILS));
     item.vat_code = dbase::field_integer(VAT_CODE);
-    item.netrecd = dbase::field_number(NETRECD);
-    item.vatrecd = dbase::field_number(VATRECD);
-    item.netpaid = dbase::field_number(NETPAID);
-    item.vatpaid = dbase::field_number(VATPAID);
-    item.nl_no = dbase::field_integer(NL_NO);
+    item.net_received = dbase::field_number(NETRECD);
+    item.vat_received = dbase::field_number(VATRECD);
+    item.net_paid = dbase::field_number(NETPAID);
+    item.vat_paid = dbase::field_number(VATPAID);
+    item.nominal = dbase::field_integer(NL_NO);
     item.bank_rec = dbase::field_integer(BANK_REC);
     if (insert_item(insert.get(), item) != 0) return fail(db, "insert");
   }

@@ -11,6 +11,7 @@
 #include "bench/sqlite_peer.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace bench {
 namespace {
@@ -57,25 +58,6 @@ void walk_sqlite(benchmark::State& state, const IndexOrder& order, const std::st
   context().checks[name] = check;
 }
 
-// The blank buffer filled field by field, then appended; every open index takes its keys.
-int append_item(const Item& item) {
-  using namespace ledger;
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, item.cashref2);
-  dbase::write_field_integer(CB_NO, item.cb_no);
-  dbase::write_field(DATE, item.date);
-  dbase::write_field_integer(PERIOD, item.period);
-  dbase::write_field(DETAILS, item.details);
-  dbase::write_field_integer(VAT_CODE, item.vat_code);
-  dbase::write_field(NETRECD, item.netrecd);
-  dbase::write_field(VATRECD, item.vatrecd);
-  dbase::write_field(NETPAID, item.netpaid);
-  dbase::write_field(VATPAID, item.vatpaid);
-  dbase::write_field_integer(NL_NO, item.nl_no);
-  dbase::write_field_integer(BANK_REC, item.bank_rec);
-  return dbase::append();
-}
-
 // A fresh copy of the ledger's files in folder, made durable, and opened there.
 int open_ledger_copy(const std::string& dir, const std::string& folder) {
   ledger::close_ledger();
@@ -109,7 +91,7 @@ void append_ours(benchmark::State& state, const std::string& name) {
     state.ResumeTiming();
     int failed = opened ? 0 : 1;
     for (const Item& item : ctx.new_items)
-      if (failed == 0 && append_item(item) != 0) failed = 1;
+      if (failed == 0 && fixtures::append_item(item) != 0) failed = 1;
     if (dbase::flush() != 0) failed = 1;
     state.PauseTiming();
     check.rows = dbase::record_count();

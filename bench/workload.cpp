@@ -26,17 +26,17 @@ Context& context() {
 }
 
 int insert_item(sqlite3_stmt* s, const Item& item) {
-  sqlite3_bind_text(s, 1, item.cashref2.data(), static_cast<int>(item.cashref2.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(s, 2, item.cb_no);
+  sqlite3_bind_text(s, 1, item.ref.data(), static_cast<int>(item.ref.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(s, 2, item.cash_book);
   sqlite3_bind_text(s, 3, item.date.data(), static_cast<int>(item.date.size()), SQLITE_STATIC);
   sqlite3_bind_int64(s, 4, item.period);
   sqlite3_bind_text(s, 5, item.details.data(), static_cast<int>(item.details.size()), SQLITE_STATIC);
   sqlite3_bind_int64(s, 6, item.vat_code);
-  sqlite3_bind_double(s, 7, item.netrecd);
-  sqlite3_bind_double(s, 8, item.vatrecd);
-  sqlite3_bind_double(s, 9, item.netpaid);
-  sqlite3_bind_double(s, 10, item.vatpaid);
-  sqlite3_bind_int64(s, 11, item.nl_no);
+  sqlite3_bind_double(s, 7, item.net_received);
+  sqlite3_bind_double(s, 8, item.vat_received);
+  sqlite3_bind_double(s, 9, item.net_paid);
+  sqlite3_bind_double(s, 10, item.vat_paid);
+  sqlite3_bind_int64(s, 11, item.nominal);
   sqlite3_bind_int64(s, 12, item.bank_rec);
   const int r = sqlite3_step(s);
   sqlite3_reset(s);
@@ -116,20 +116,20 @@ void choose_seek_keys(Context& ctx, std::mt19937& rng) {
 void make_new_items(Context& ctx, std::mt19937& rng) {
   for (int i = 0; i < kAppendCount; ++i) {
     Item item;
-    item.cashref2 = six_digits(rng());
-    item.period = static_cast<long>(rng() % 12) + 1;
+    item.ref = six_digits(rng());
+    item.period = static_cast<int>(rng() % 12) + 1;
     char date[16];
-    std::snprintf(date, sizeof date, "2026%02ld%02d", item.period, static_cast<int>(rng() % 28) + 1);
+    std::snprintf(date, sizeof date, "2026%02d%02d", item.period, static_cast<int>(rng() % 28) + 1);
     item.date = date;
-    item.cb_no = static_cast<long>(rng() % 2) + 1;
+    item.cash_book = static_cast<int>(rng() % 2) + 1;
     item.details = "Appended item";
-    item.vat_code = rng() % 3 == 2 ? 5 : static_cast<long>(rng() % 2);
+    item.vat_code = rng() % 3 == 2 ? 5 : static_cast<int>(rng() % 2);
     const double net = static_cast<double>(rng() % 200000) / 100;
     const double vat = item.vat_code ? static_cast<double>(static_cast<long>(net * 20 + 0.5)) / 100 : 0;
     const bool receipt = rng() % 3 == 0;
-    (receipt ? item.netrecd : item.netpaid) = net;
-    (receipt ? item.vatrecd : item.vatpaid) = vat;
-    item.nl_no = 100 + 10 * static_cast<long>(rng() % 15);
+    (receipt ? item.net_received : item.net_paid) = net;
+    (receipt ? item.vat_received : item.vat_paid) = vat;
+    item.nominal = 100 + 10 * static_cast<int>(rng() % 15);
     item.bank_rec = rng() % 4 == 0 ? 0 : item.period;
     ctx.new_items.push_back(item);
   }

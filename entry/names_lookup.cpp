@@ -4,6 +4,7 @@
 
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "ledger/names.h"
 #include "platform/window.h"
 
 namespace entry {
@@ -18,15 +19,7 @@ constexpr const char* kNotFound = " Not found ????     ";
 }  // namespace
 
 std::string name_slot(int index, dbase::FieldHandle key, double number) {
-  // Without the table or its index there is nothing to search (the failure to open them
-  // was reported at start-up), and no other table's order may change.
-  if (ledger::NAMES1 < 0 || index < 0) return kNotFound;
-  dbase::select_table(ledger::NAMES1);
-  dbase::select_index(index);
-  dbase::seek_number(number);
-  // A search that stops on a greater number (or at the end, on the blank buffer) finds
-  // nothing: only a record bearing exactly the number names it.
-  if (dbase::at_eof() || dbase::field_number(key) != number) return kNotFound;
+  if (!ledger::find_name(index, key, number)) return kNotFound;
   std::string name = dbase::field_text(ledger::ALLNAMES);
   name.resize(kSlotWidth, ' ');
   return name;

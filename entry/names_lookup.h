@@ -8,9 +8,9 @@
 
 namespace entry {
 
-// The text of a name slot for a number: the ALLNAMES of the first NAMES1 record in the order
-// of `index` (NAM2 or NAM3) whose `key` (CASHB_NO or NOMINAL_NO, the index's key) is exactly
-// `number`, padded with blanks to 20 columns; " Not found ????     " when there is none, and
+// The text of a name slot for a number (ledger::find_name): the ALLNAMES of the first NAMES1
+// record in the order of `index` (NAM2 or NAM3) whose `key` (CASHB_NO or NOMINAL_NO, the
+// index's key) is exactly `number`, padded with blanks to 20 columns; " Not found ????     " when there is none, and
 // when NAMES1 or the index could not be opened. Selects NAMES1 and the index and leaves
 // them so.
 std::string name_slot(int index, dbase::FieldHandle key, double number);

@@ -1,7 +1,7 @@
 // Reports 1 and 5: the cash book by cash-book number, all items or the outstanding ones.
 // Both walk CASHB1 in CBA3 order over the range FROM_ACC to TO_ACC with one line layout.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -79,25 +79,20 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
   title_and_range(rep, outstanding_only ? " Outstanding Cheques & Receipts"
                                         : " Cash Book Analysed under Cashbook Number",
                   !outstanding_only);
-  const long from = rep.options().from_acc, to = rep.options().to_acc;
-  const bool walk = start_cashbook_walk(CBA3, from);
-  KeyField cash_book(CB_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = cash_book.value();
-    if (n < from) continue;
-    if (n > to) break;
-    if (n != rep.previous_key) {
-      cashbook_heading(rep);
-      rep.section_totals.clear();
-    }
-    // A cleared item of report 5 is neither listed, summed nor followed by a page check,
-    // but still belongs to its cash book, whose heading is not repeated.
-    if (!outstanding_only || dbase::field_integer(BANK_REC) <= 0) {
-      detail_line(rep);
-      if (!rep.page_check()) return;
-    }
-    rep.previous_key = static_cast<std::int16_t>(n);
-  }
+  const ReportOptions& o = rep.options();
+  const GroupWalk walk{.index = CBA3, .key = CB_NO, .keys = Range{o.from_acc, o.to_acc},
+                       .first_item_starts_group = false};
+  const bool running = walk_groups(rep, walk, {
+      .start_group = [&](bool) { cashbook_heading(rep); },
+      .item = [&] {
+        // A cleared item of report 5 is neither listed, summed nor followed by a page check,
+        // but still belongs to its cash book, whose heading is not repeated.
+        if (outstanding_only && dbase::field_integer(BANK_REC) > 0) return true;
+        detail_line(rep);
+        return rep.page_check();
+      },
+  });
+  if (!running) return;
   totals(rep);
   rep.report_end();
 }

@@ -7,7 +7,7 @@
 // book's name and its amounts: on the screen the amounts then follow the prompt on its row,
 // on the printer they stand at column 22 of the new page's first row.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -46,23 +46,18 @@ void cashbook_summary(Report& rep) {
   line(rep, "CBNO DETAILS          --RECD--  --PAID--   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = start_cashbook_walk(CBA3);
-  KeyField cash_book(CB_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = cash_book.value();
-    if (rep.records_seen == 0) {
-      start_line(rep);
-    } else if (n != rep.previous_key) {
-      amounts(rep, rep.section_totals);
-      start_line(rep);
-      rep.count_line();
-      rep.section_totals.clear();
-    }
-    rep.see_record();
-    rep.accumulate_amounts();
-    if (!rep.page_check()) return;
-    rep.previous_key = static_cast<std::int16_t>(n);
-  }
+  const bool running = walk_groups(rep, {.index = CBA3, .key = CB_NO}, {
+      .complete_group = [&] { amounts(rep, rep.section_totals); },
+      .start_group = [&](bool first) {
+        start_line(rep);
+        if (!first) rep.count_line();
+      },
+      .item = [&] {
+        rep.accumulate_amounts();
+        return rep.page_check();
+      },
+  });
+  if (!running) return;
   amounts(rep, rep.section_totals);
   out.write(out.row() + 1, kReceivedCol, " --------- --------- ---------");
   rep.count_line();

@@ -4,7 +4,7 @@
 // amounts has two more columns, VAT paid and VAT received, from column 75; on the screen
 // they are left out, and the lines are otherwise the same.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -124,21 +124,17 @@ void totals(Report& rep) {
 void nominal_analysis(Report& rep) {
   if (!rep.report_header({1, 24, 121})) return;
   title_and_range(rep);
-  const long from = rep.options().from_acc, to = rep.options().to_acc;
-  const bool walk = start_cashbook_walk(CBA4, from);
-  KeyField account(NL_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = account.value();
-    if (n < from) continue;
-    if (n > to) break;
-    if (n != rep.previous_key) {
-      account_heading(rep);
-      rep.section_totals.clear();
-    }
-    detail_line(rep);
-    if (!rep.page_check()) return;
-    rep.previous_key = static_cast<std::int16_t>(n);
-  }
+  const ReportOptions& o = rep.options();
+  const GroupWalk walk{.index = CBA4, .key = NL_NO, .keys = Range{o.from_acc, o.to_acc},
+                       .first_item_starts_group = false};
+  const bool running = walk_groups(rep, walk, {
+      .start_group = [&](bool) { account_heading(rep); },
+      .item = [&] {
+        detail_line(rep);
+        return rep.page_check();
+      },
+  });
+  if (!running) return;
   totals(rep);
   rep.report_end();
 }

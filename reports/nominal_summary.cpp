@@ -6,7 +6,7 @@
 // page check runs after every record: a due break falls between an account's name and its
 // amounts.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -62,23 +62,18 @@ void nominal_summary(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = start_cashbook_walk(CBA4);
-  KeyField account(NL_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    const long n = account.value();
-    if (rep.records_seen == 0) {
-      start_line(rep);
-    } else if (n != rep.previous_key) {
-      amounts(rep, rep.section_totals.net_paid, rep.section_totals.net_received);
-      start_line(rep);
-      rep.count_line();
-      rep.section_totals.clear();
-    }
-    rep.see_record();
-    rep.accumulate_amounts();
-    if (!rep.page_check()) return;
-    rep.previous_key = static_cast<std::int16_t>(n);
-  }
+  const bool running = walk_groups(rep, {.index = CBA4, .key = NL_NO}, {
+      .complete_group = [&] { amounts(rep, rep.section_totals.net_paid, rep.section_totals.net_received); },
+      .start_group = [&](bool first) {
+        start_line(rep);
+        if (!first) rep.count_line();
+      },
+      .item = [&] {
+        rep.accumulate_amounts();
+        return rep.page_check();
+      },
+  });
+  if (!running) return;
   amounts(rep, rep.section_totals.net_paid, rep.section_totals.net_received);
   totals(rep);
   rep.report_end();

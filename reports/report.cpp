@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ledger/ledger.h"
+#include "ledger/names.h"
 #include "platform/clock.h"
 
 namespace reports {
@@ -168,22 +169,14 @@ void Report::show_date(int row, int col, dbase::FieldHandle field, DatePicture p
 
 void Report::write_name(int row, int col, long number, int index, dbase::FieldHandle key,
                         const char* not_found) {
-  using namespace ledger;
-  // A names table or index that is not open has no names: nothing is selected or sought.
-  if (NAMES1 < 0 || index < 0) return out_->write(row, col, not_found);
-  dbase::select_table(NAMES1);
-  dbase::select_index(index);
-  dbase::seek_number(static_cast<double>(number));
-  // A seek past every key ends on the blank buffer, whose number reads as 0: only an entry
-  // that is there and bears the number names it.
-  if (!dbase::at_eof() && dbase::field_integer(key) == number) {
+  if (ledger::find_name(index, key, static_cast<double>(number))) {
     out_->write_integer(row, col, number, 3);
-    const char* name = dbase::field_text(ALLNAMES);
+    const char* name = dbase::field_text(ledger::ALLNAMES);
     out_->write_len(row, col + 4, std::string_view(name, std::strlen(name)), 15);
   } else {
     out_->write(row, col, not_found);
   }
-  dbase::select_table(CASHB1);
+  dbase::select_table(ledger::CASHB1);
 }
 
 void Report::write_cashbook_name() {

@@ -171,10 +171,10 @@ class Report {
   // The date of the current record's field in the picture, at (row, col).
   void show_date(int row, int col, dbase::FieldHandle field, DatePicture picture);
 
-  // The name look-ups for the current CASHB1 record (NAMES1 is positioned by seeking the
-  // number in the index named; the name counts as found only when the entry found bears that
-  // number). CASHB1 is selected again afterwards, its order unchanged; NAMES1 stays on the
-  // index used. None changes line_count.
+  // The name look-ups for the current CASHB1 record (ledger::find_name: NAMES1 is positioned
+  // by seeking the number in the index named; the name counts as found only when the entry
+  // found bears that number). CASHB1 is selected again afterwards, its order unchanged;
+  // NAMES1 stays on the index used. None changes line_count.
   //   write_cashbook_name: CB_NO in NAM2; found: CASHB_NO (width 3) at the current column and
   //     ALLNAMES one column after it; else " Not found ????     " at the current column.
   //   write_nominal_name: NL_NO in NAM3; found: NOMINAL_NO (width 3) at the current column and

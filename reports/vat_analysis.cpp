@@ -6,7 +6,7 @@
 // column further left), and the "..." after the last rule starts in the last column, so that
 // two of its dots wrap onto the next row.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -25,11 +25,6 @@ constexpr const char* kHeadingRule =
 constexpr const char* kSumRule = "-------- --------- -------- ----------";
 constexpr const char* kGrandRule = "======== ========= ======== ==========";
 constexpr int kSumRuleCol = 41;
-
-bool in_range(const Report& rep) {
-  const long period = dbase::field_integer(PERIOD);
-  return period >= rep.options().from_per && period <= rep.options().to_per;
-}
 
 void line(Report& rep, int col, const char* text) { rep.out().write(rep.out().row() + 1, col, text); }
 
@@ -100,22 +95,16 @@ void closing_block(Report& rep) {
 void vat_analysis(Report& rep) {
   if (!rep.report_header({1, 23, 80})) return;
   title_and_heading(rep);
-  const bool walk = start_cashbook_walk(CBA5);
-  bool first = true;
-  KeyField code(VAT_CODE);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    // An item outside the periods changes nothing, the previous code included.
-    if (!in_range(rep)) continue;
-    const long c = code.value();
-    if (!first && c != rep.previous_key) {
-      sub_total_block(rep);
-      rep.section_totals.clear();
-    }
-    first = false;
-    detail_line(rep);
-    if (!rep.page_check()) return;
-    rep.previous_key = static_cast<std::int16_t>(c);
-  }
+  const ReportOptions& o = rep.options();
+  const GroupWalk walk{.index = CBA5, .key = VAT_CODE, .periods = Range{o.from_per, o.to_per}};
+  const bool running = walk_groups(rep, walk, {
+      .complete_group = [&] { sub_total_block(rep); },
+      .item = [&] {
+        detail_line(rep);
+        return rep.page_check();
+      },
+  });
+  if (!running) return;
   closing_block(rep);
   rep.report_end();
 }

@@ -6,7 +6,7 @@
 // The grand totals stand on the row under "Grand Totals", and their net VAT is ten wide from
 // column 42 where a code's is nine wide from 43: printouts have always looked so.
 #include "ledger/ledger.h"
-#include "reports/cashbook_walk.h"
+#include "reports/control_break.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -16,11 +16,6 @@ using namespace ledger;
 
 constexpr int kVatReceivedCol = 3, kNetReceivedCol = 12, kVatPaidCol = 22, kNetPaidCol = 31;
 constexpr int kNetVatCol = 43, kNetCashCol = 53;
-
-bool in_range(const Report& rep) {
-  const long period = dbase::field_integer(PERIOD);
-  return period >= rep.options().from_per && period <= rep.options().to_per;
-}
 
 // The four amounts of a VAT-code line or of the grand totals, on `row`.
 void four_amounts(OutputModel& out, int row, const Amounts& sums) {
@@ -61,24 +56,18 @@ void vat_summary(Report& rep) {
   out.write_integer(row, 31, rep.options().to_per, 2);
   out.write(out.row() + 1, 1, "V  VATRECD- --RECD--  VATPAID  --PAID--    Net VAT  Net Cash ");
   out.write(out.row() + 1, 1, "-  -------- --------- -------- ---------   -------- ----------");
-  const bool walk = start_cashbook_walk(CBA5);
-  bool started = false;
-  KeyField code(VAT_CODE);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
-    if (!in_range(rep)) continue;
-    const long c = code.value();
-    if (!started) {
-      start_line(rep);
-      started = true;
-    } else if (c != rep.previous_key) {
-      complete_line(out, rep.section_totals);
-      rep.section_totals.clear();
-      start_line(rep);
-    }
-    rep.accumulate_amounts();
-    rep.previous_key = static_cast<std::int16_t>(c);
-  }
-  if (started) complete_line(out, rep.section_totals);
+  const ReportOptions& o = rep.options();
+  const GroupWalk walk{.index = CBA5, .key = VAT_CODE, .periods = Range{o.from_per, o.to_per}};
+  // Nothing here ends the report, so the walk always goes to its end.
+  walk_groups(rep, walk, {
+      .complete_group = [&] { complete_line(out, rep.section_totals); },
+      .start_group = [&](bool) { start_line(rep); },
+      .item = [&] {
+        rep.accumulate_amounts();
+        return true;
+      },
+  });
+  if (rep.records_seen > 0) complete_line(out, rep.section_totals);
   grand_totals(out, rep.report_totals);
   rep.report_end();
 }

@@ -8,6 +8,7 @@
 
 #include "ledger/ledger.h"
 #include "tests/e2e/harness.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace e2e {
 
@@ -43,35 +44,12 @@ void LedgerSession::close() {
 }
 
 int LedgerSession::add_item(const CashItem& item) {
-  using namespace ledger;
-  dbase::select_table(CASHB1);
-  if (dbase::selected_table() != CASHB1) return -1;
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, item.ref);
-  dbase::write_field_integer(CB_NO, item.cash_book);
-  dbase::write_field(DATE, item.date);
-  dbase::write_field_integer(PERIOD, item.period);
-  dbase::write_field(DETAILS, item.details);
-  dbase::write_field_integer(VAT_CODE, item.vat_code);
-  dbase::write_field(NETRECD, item.net_received);
-  dbase::write_field(VATRECD, item.vat_received);
-  dbase::write_field(NETPAID, item.net_paid);
-  dbase::write_field(VATPAID, item.vat_paid);
-  dbase::write_field_integer(NL_NO, item.nominal);
-  dbase::write_field_integer(BANK_REC, item.bank_rec);
-  if (dbase::append() != 0) return -1;
+  if (fixtures::append_item(item) != 0) return -1;
   return dbase::flush();
 }
 
 int LedgerSession::add_name(const std::string& name, int cash_book, int nominal) {
-  using namespace ledger;
-  dbase::select_table(NAMES1);
-  if (dbase::selected_table() != NAMES1) return -1;
-  dbase::go_record(0);
-  dbase::write_field(ALLNAMES, name);
-  dbase::write_field_integer(CASHB_NO, cash_book);
-  dbase::write_field_integer(NOMINAL_NO, nominal);
-  if (dbase::append() != 0) return -1;
+  if (fixtures::append_name(name, cash_book, nominal) != 0) return -1;
   return dbase::flush();
 }
 

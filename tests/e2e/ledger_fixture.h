@@ -13,24 +13,15 @@
 #include <vector>
 
 #include "dbase/dbase.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace e2e {
 
 // Runs varnholt-setup with `options` ("--demo", "--items", "200") on `dir`.
 testing::AssertionResult make_ledger(const std::string& dir, std::vector<std::string> options = {});
 
-// One cash-book item as the fixtures write it; the amounts are written as they stand.
-struct CashItem {
-  std::string ref;
-  int cash_book = 1;
-  std::string date = "20260115";  // CCYYMMDD
-  int period = 1;
-  std::string details;
-  int vat_code = 0;
-  double net_received = 0, vat_received = 0, net_paid = 0, vat_paid = 0;
-  int nominal = 100;
-  int bank_rec = 0;
-};
+// One cash-book item as the fixtures write it (tests/fixtures/ledger_records.h).
+using CashItem = fixtures::CashItem;
 
 // The ledger in a folder, open through the library for the life of the object: the
 // constructor changes into the folder and opens it as the program does at start-up (the

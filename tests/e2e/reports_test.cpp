@@ -21,6 +21,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
 #include "tests/e2e/record_screens.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace e2e {
 namespace {
@@ -141,16 +142,9 @@ void set_options(const std::string& dir, int reptype, int page, int pause,
 std::string printer_bytes(const std::string& dir, reports::ReportFunction report) {
   LedgerSession session(dir);
   EXPECT_TRUE(session.ok());
-  std::tm at{};
-  at.tm_year = 2026 - 1900;
-  at.tm_mon = 1;
-  at.tm_mday = 1;
-  at.tm_hour = 9;
-  at.tm_min = 5;
-  at.tm_sec = 3;
   const std::string path = dir + "/expected.prn";
   unlink(path.c_str());
-  EXPECT_TRUE(reports::print_report(report, reports::read_report_options(), path, at));
+  EXPECT_TRUE(reports::print_report(report, reports::read_report_options(), path, fixtures::report_time()));
   return slurp(path);
 }
 

@@ -5,6 +5,7 @@
 
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "tests/fixtures/ledger_records.h"
 
 namespace report_test {
 
@@ -20,32 +21,19 @@ FixtureLedger::FixtureLedger(const std::vector<Item>& items, const std::vector<N
   dbase::write_field_integer(OPTION, 1);
   if (dbase::append() != 0) ++errors_;
   set_options(printer_options());
-  dbase::select_table(NAMES1);
-  for (const Name& n : names) {
-    dbase::go_record(0);
-    dbase::write_field(ALLNAMES, n.text);
-    dbase::write_field_integer(CASHB_NO, n.cash_book);
-    dbase::write_field_integer(NOMINAL_NO, n.nominal);
-    if (dbase::append() != 0) ++errors_;
-  }
-  dbase::select_table(CASHB1);
+  for (const Name& n : names)
+    if (fixtures::append_name(n.text, n.cash_book, n.nominal) != 0) ++errors_;
   for (const Item& item : items) {
-    dbase::go_record(0);
-    dbase::write_field(CASHREF2, item.ref);
-    dbase::write_field_integer(CB_NO, item.cash_book);
-    dbase::write_field(DATE, item.date);
-    dbase::write_field_integer(PERIOD, item.period);
-    dbase::write_field(DETAILS, item.details);
-    dbase::write_field_integer(VAT_CODE, item.vat_code);
-    dbase::write_field(NETRECD, item.net_received);
-    dbase::write_field(VATRECD, item.vat_received);
-    dbase::write_field(NETPAID, item.net_paid);
-    dbase::write_field(VATPAID, item.vat_paid);
-    dbase::write_field_integer(NL_NO, item.nominal);
-    dbase::write_field_integer(BANK_REC, item.bank_rec);
-    if (dbase::append() != 0) ++errors_;
+    const fixtures::CashItem written{.ref = item.ref, .cash_book = item.cash_book, .date = item.date,
+                                     .period = item.period, .details = item.details,
+                                     .vat_code = item.vat_code, .net_received = item.net_received,
+                                     .vat_received = item.vat_received, .net_paid = item.net_paid,
+                                     .vat_paid = item.vat_paid, .nominal = item.nominal,
+                                     .bank_rec = item.bank_rec};
+    if (fixtures::append_item(written) != 0) ++errors_;
   }
   // As after start-up: the cash book in CBA2 order, the names table selected.
+  dbase::select_table(CASHB1);
   dbase::select_index(CBA2);
   dbase::select_table(NAMES1);
 }
@@ -71,16 +59,7 @@ void FixtureLedger::set_options(const reports::ReportOptions& o) {
   dbase::select_table(previous);
 }
 
-std::tm fixed_time() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 1;
-  t.tm_mday = 1;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 3;
-  return t;
-}
+std::tm fixed_time() { return fixtures::report_time(); }
 
 bool FakeTerminal::Sink::write(const char* data, std::size_t size) {
   if (t_->fail_after >= 0) {
