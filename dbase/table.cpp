@@ -245,6 +245,7 @@ int Table::hold_file_lock() {
   eof_ = true;
   changed_ = bof_ = false;
   if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
+  if (result == 0) tell_if_referred();
   return result;
 }
 
@@ -255,14 +256,18 @@ int Table::attach_index(std::unique_ptr<Index> index) {
   indexes_.push_back(std::move(index));
   const int position = static_cast<int>(indexes_.size()) - 1;
   if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
-  // One record past the count is what an add cut short leaves, and the next add writes over
-  // it; but not one that an index refers to, which a header counting one too few leaves.
-  // (With the change flag set, the indexes are rebuilt from the counted records instead.)
-  if (!checking_ && !mending_ && !uncounted_told_) {
-    const long stored = stored_records();
-    if (stored == count_ + 1 && !index_holding(stored).empty()) tell_uncounted(stored);
-  }
+  tell_if_referred();
   return position;
+}
+
+// One record past the count is what an add cut short leaves, and the next add writes over it;
+// but not one that an index refers to, which a header counting one too few leaves. With the
+// change flag set, the indexes are rebuilt from the counted records instead. Only under the
+// lock: without it, another copy may be between an add's index entries and its count.
+void Table::tell_if_referred() {
+  if (checking_ || mending_ || !locked_ || uncounted_told_) return;
+  const long stored = stored_records();
+  if (stored == count_ + 1 && !index_holding(stored).empty()) tell_uncounted(stored);
 }
 
 void Table::tell_uncounted(long stored) {

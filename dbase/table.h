@@ -241,6 +241,9 @@ class Table {
   bool uncounted_stop(long stored, const std::string& refused, bool more_stop);
   // Says at the opening that records past the count cannot be used and none can be added.
   void tell_uncounted(long stored);
+  // tell_uncounted() once, under the lock, when an open index refers to the one record past
+  // the count.
+  void tell_if_referred();
   // The end of a pack (table_pack_commit.cpp): 0, -1 after a reported failure, or
   // kPackNotCommitted when nothing was renamed and the caller abandons the new files.
   static constexpr int kPackNotCommitted = -2;
