@@ -235,10 +235,11 @@ class Table {
   int collect_keys(std::size_t x, std::vector<Index::Entry>& keys);
   int report_write_failure();
   // Whether the records past the count (stored - count of them) stop an add, a pack or a
-  // rebuild of the indexes: one that an open index refers to, or (with more_stop) more than
-  // one. Says so in a notice that begins with refused ("No record was added to ITEMS.DBF"),
-  // and returns true, when they do.
-  bool uncounted_stop(long stored, const std::string& refused, bool more_stop);
+  // rebuild of the indexes: one that an open index refers to, or (but for a rebuild) more than
+  // one. Says so in a notice, and returns true, when they do. Allocates nothing when they do
+  // not.
+  enum class Stopped { kAdd, kPack, kReindex };
+  bool uncounted_stop(long stored, Stopped what);
   // Says at the opening that records past the count cannot be used and none can be added.
   void tell_uncounted(long stored);
   // tell_uncounted() once, under the lock, when an open index refers to the one record past

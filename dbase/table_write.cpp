@@ -112,8 +112,7 @@ int Table::append() {
       report_error(kErrRead, {file_name_});
       return -1;
     }
-    if (uncounted_stop(static_cast<long>((size - std::min<long long>(size, header_length_)) / len),
-                       "No record was added to " + file_name_, true))
+    if (uncounted_stop(static_cast<long>((size - std::min<long long>(size, header_length_)) / len), Stopped::kAdd))
       return -1;
     replaced.resize(static_cast<std::size_t>(std::clamp<long long>(size - static_cast<long long>(offset), 0, len + 1)));
     if (!replaced.empty() && file_->read_at(offset, replaced.data(), replaced.size()) != static_cast<long>(replaced.size())) {
@@ -164,27 +163,28 @@ int Table::append() {
 // One whole record past the count is an append that never got as far as the count, and is
 // written over (or cut off by a pack, or left out of a rebuilt index), unless an index refers
 // to it; more are records that a wrong header does not count.
-bool Table::uncounted_stop(long stored, const std::string& refused, bool more_stop) {
-  if (stored <= count_) return false;
+bool Table::uncounted_stop(long stored, Stopped what) {
+  if (stored <= count_ || (stored > count_ + 1 && what == Stopped::kReindex)) return false;
+  std::string index;
+  if (stored == count_ + 1 && (index = index_holding(stored)).empty()) return false;
   const std::string count = std::to_string(count_), held = std::to_string(stored);
-  if (stored > count_ + 1) {
-    if (!more_stop) return false;
+  const std::string refused = what == Stopped::kAdd    ? "No record was added to " + file_name_
+                              : what == Stopped::kPack ? file_name_ + " has not been packed"
+                                                       : file_name_ + " has not been reindexed";
+  if (index.empty())
     report_notice({refused + ": the file holds " + held + " records",
                    "but its header counts " + count + ". Nothing was changed."});
-    return true;
-  }
-  const std::string index = index_holding(stored);
-  if (index.empty()) return false;
-  report_notice({refused + ": the file holds " + held + " records",
-                 "but its header counts " + count + ", and " + index + " refers to record " + held + ".",
-                 "Nothing was changed."});
+  else
+    report_notice({refused + ": the file holds " + held + " records",
+                   "but its header counts " + count + ", and " + index + " refers to record " + held + ".",
+                   "Nothing was changed."});
   return true;
 }
 
 int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
-  if (uncounted_stop(stored_records(), "No record was added to " + file_name_, true)) return -1;
+  if (uncounted_stop(stored_records(), Stopped::kAdd)) return -1;
   // Without their keys the open indexes are out of step until the caller reindexes: a crash
   // before then is mended at the next opening.
   if (!indexes_.empty() && write_change_flag(true) != 0) return -1;
