@@ -242,6 +242,7 @@ const std::string& Index::file_name() const { return impl_->file_name; }
 char Index::key_type() const { return impl_->type_char; }
 int Index::key_length() const { return impl_->header.key_length; }
 const std::string& Index::expression() const { return impl_->expr->source(); }
+bool Index::unique() const { return impl_->header.unique != 0; }
 
 int Index::make_key(const char* record, std::string& key) const {
   Impl& m = *impl_;

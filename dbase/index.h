@@ -70,6 +70,9 @@ class Index {
   char key_type() const;                 // 'C', 'N' or 'D'
   int key_length() const;
   const std::string& expression() const;
+  // The header's unique flag, kept as found: a reader that honours it shows only the first
+  // record of each key, so an index whose entries repeat a key must not carry it.
+  bool unique() const;
 
   // The key of a record buffer (deletion flag byte first). Returns 0 or < 0 (reported).
   int make_key(const char* record, std::string& key) const;

@@ -48,10 +48,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
   // Nothing of the file is read before its lock is held. Opened without the lock of the run,
   // the table is locked only while its header is read.
   if (t->acquire_file_lock() != 0 || t->read_header(true) != 0) return nullptr;
-  if (const long stored = t->stored_records(); stored > t->count_ + 1)
-    report_notice({t->file_name_ + " holds " + std::to_string(stored) + " records, but its header counts " +
-                       std::to_string(t->count_) + ".",
-                   "Only those " + std::to_string(t->count_) + " can be used, and none can be added."});
+  if (const long stored = t->stored_records(); stored > t->count_ + 1) t->tell_uncounted(stored);
   if (!lock_whole) {
     t->file_->unlock(kLockBase, 1);
     t->locked_ = false;
@@ -248,6 +245,7 @@ int Table::hold_file_lock() {
   eof_ = true;
   changed_ = bof_ = false;
   if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
+  if (result == 0) tell_if_referred();
   return result;
 }
 
@@ -258,7 +256,70 @@ int Table::attach_index(std::unique_ptr<Index> index) {
   indexes_.push_back(std::move(index));
   const int position = static_cast<int>(indexes_.size()) - 1;
   if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
+  tell_if_referred();
   return position;
+}
+
+// One record past the count is what an add cut short leaves, and the next add writes over it;
+// but not one that an index refers to, which a header counting one too few leaves. With the
+// change flag set, the indexes are rebuilt from the counted records instead. Only under the
+// lock: without it, another copy may be between an add's index entries and its count.
+void Table::tell_if_referred() {
+  if (checking_ || mending_ || !locked_ || uncounted_told_) return;
+  const long stored = stored_records();
+  if (stored == count_ + 1 && !index_holding(stored).empty()) tell_uncounted(stored);
+}
+
+void Table::tell_uncounted(long stored) {
+  uncounted_told_ = true;
+  report_notice({file_name_ + " holds " + std::to_string(stored) + " records, but its header counts " +
+                     std::to_string(count_) + ".",
+                 "Only those " + std::to_string(count_) + " can be used, and none can be added."});
+}
+
+std::string Table::index_holding(long recno) {
+  if (indexes_.empty() || recno < 1 || recno > stored_records()) return "";
+  std::vector<char> bytes(layout_.record_length);
+  if (read_record(recno, bytes.data()) != 0) return "";
+  std::string key;
+  // The first entry not below (key, recno) is of record recno when the index refers to it.
+  // The cursor moved is found again by the next move (positioned_on).
+  for (const auto& index : indexes_)
+    if (index->make_key(bytes.data(), key) == 0 && index->seek(key, static_cast<std::uint32_t>(recno)) == recno)
+      return index->file_name();
+  return "";
+}
+
+int Table::read_stored_record(long recno, char* out) {
+  if (recno < 1 || recno > stored_records()) {
+    report_error(kErrRead, {file_name_});
+    return -1;
+  }
+  return read_record(recno, out);
+}
+
+int Table::count_for_check(long n) {
+  if (!checking_ || n < count_ || n > stored_records()) return -1;
+  count_ = n;
+  return 0;
+}
+
+int Table::correct_count(long n) {
+  if (checking_ || !locked_ || n <= count_ || n > stored_records()) {
+    report_error(kErrWrite, {file_name_});
+    return -1;
+  }
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  const long was = count_;
+  count_ = n;
+  if (write_count() == 0) {
+    if (file_->sync() == 0) return 0;
+    report_write_failure();
+    (void)restore_head(head);  // the count written may or may not have reached the disk
+  }
+  count_ = was;
+  return -1;
 }
 
 int Table::select_index(int position) {

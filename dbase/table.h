@@ -79,6 +79,29 @@ class Table {
   long record_count() const { return count_; }
   // The whole records the file holds after its header, counted or not (0 if it cannot tell).
   long stored_records();
+  // The header's length in bytes, as the file gives it.
+  int header_length() const { return header_length_; }
+  // Reads record recno, counted or not (1..stored_records()), into out (record_length bytes),
+  // moving nothing: for checks of what lies past the count. 0 or < 0 (reported).
+  int read_stored_record(long recno, char* out);
+  // Checks the file against the table format: the header's length against its fields, the
+  // 0x0D that ends the field descriptors, each field's name (a letter, then letters, digits
+  // and '_', no two alike), its width and decimals for its type (a memo field also needs its
+  // memo file beside the table), and the deletion flag of every counted record (a blank or
+  // '*'). Reads only. 0, or -1 with *why.
+  int check_format(std::string* why);
+  // For a table from open_to_check only: n (from the count to stored_records()) is taken as
+  // the record count by the checks that follow, as though the header counted n, so that
+  // indexes that hold records past the count can be checked against them. Writes nothing.
+  // 0, or -1 when n is out of that range.
+  int count_for_check(long n);
+  // Makes the header count n records, n from past the count to stored_records(): the one
+  // write is the header's count (and date), made durable; no record is written. The whole-file
+  // lock must be held. 0, or < 0 (reported) with the header as it was.
+  int correct_count(long n);
+  // The file name of the first open index that holds an entry of record recno (one past the
+  // count, whole in the file) under the key of that record's bytes, or "" when none does.
+  std::string index_holding(long recno);
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }
@@ -126,10 +149,15 @@ class Table {
   // Adds the buffer as record count+1; every open index takes its keys. 0, or < 0 with the
   // table and every index exactly as before. Either way the buffer no longer belongs to the
   // record it was read from, so nothing written into it is stored over that record.
+  // A whole record already past the count is written over only when it is the one that an
+  // add cut short leaves: no open index refers to it. Records past the count that an index
+  // refers to, or more than one, are records a wrong header does not count: the add is then
+  // refused with a notice, and nothing is written.
   int append();
   // Adds n records (n * record length bytes, deletion flag first) in one write; every open
   // index takes their keys, unless update_indexes is false, when the caller must reindex
   // before the indexes are used. For bulk loading: nothing reaches the disk until flush().
+  // Refused as append() is over records past the count.
   int append_batch(const char* records, long n, bool update_indexes = true);
   // Sets or clears the deletion flag of the current record and writes it at once.
   int set_deleted(bool marked);
@@ -145,9 +173,12 @@ class Table {
   int hold_file_lock();
 
   // Removes the records whose flag is '*' (any other flag byte is a live record, kept as it
-  // is) into a new file renamed over the old one; rebuilds the indexes.
+  // is) into a new file renamed over the old one; rebuilds the indexes. Refused, with a
+  // notice, while records past the count stop it (see append()).
   int pack();
-  // Rebuilds every open index from the records.
+  // Rebuilds every open index from the records. Refused, with a notice, while an index refers
+  // to the record past the count: rebuilt from the counted records, the indexes would let the
+  // next add write over it.
   int reindex();
   // Rebuilds indexes()[position] alone from the records. 0 or < 0 (reported).
   int rebuild_index(std::size_t position);
@@ -203,6 +234,17 @@ class Table {
   // (1000 with the index's name when they do not fit in memory).
   int collect_keys(std::size_t x, std::vector<Index::Entry>& keys);
   int report_write_failure();
+  // Whether the records past the count (stored - count of them) stop an add, a pack or a
+  // rebuild of the indexes: one that an open index refers to, or (but for a rebuild) more than
+  // one. Says so in a notice, and returns true, when they do. Allocates nothing when they do
+  // not.
+  enum class Stopped { kAdd, kPack, kReindex };
+  bool uncounted_stop(long stored, Stopped what);
+  // Says at the opening that records past the count cannot be used and none can be added.
+  void tell_uncounted(long stored);
+  // tell_uncounted() once, under the lock, when an open index refers to the one record past
+  // the count.
+  void tell_if_referred();
   // The end of a pack (table_pack_commit.cpp): 0, -1 after a reported failure, or
   // kPackNotCommitted when nothing was renamed and the caller abandons the new files.
   static constexpr int kPackNotCommitted = -2;
@@ -230,6 +272,8 @@ class Table {
   // A failed change could not be taken back whole (keep_change_flag): the flag stays set
   // until a later opening has rebuilt the indexes.
   bool unsure_ = false;
+  // The opening has said that an index refers to the record past the count (attach_index).
+  bool uncounted_told_ = false;
   // The file's length as our last append left it (-1: not known; ask the file).
   long long end_size_ = -1;
   std::vector<char> buffer_, original_;

@@ -75,18 +75,16 @@ int Table::make_index(const std::string& path, std::string_view expression) {
 
 int Table::reindex() {
   if (hold_file_lock() != 0 || write_changed() != 0) return -1;
+  if (uncounted_stop(stored_records(), Stopped::kReindex)) return -1;
   return rebuild_indexes(0);
 }
 
 int Table::pack() {
   if (hold_file_lock() != 0 || write_changed() != 0) return -1;
   // Records beyond the count are cut off by a pack. One may be an append that never got as far
-  // as the count; more mean that the header is wrong, and cutting them would lose them.
-  if (const long stored = stored_records(); stored > count_ + 1) {
-    report_notice({file_name_ + " has not been packed: the file holds " + std::to_string(stored) + " records",
-                   "but its header counts " + std::to_string(count_) + ". Nothing was changed."});
-    return -1;
-  }
+  // as the count; more, or one an index refers to, mean that the header is wrong, and cutting
+  // them would lose them.
+  if (uncounted_stop(stored_records(), Stopped::kPack)) return -1;
   const std::string temp = path_ + ".pack";
   FileSystem& fs = file_system();
   // The journal names every file the pack will make before any is made (pack_journal.h).

@@ -112,14 +112,8 @@ int Table::append() {
       report_error(kErrRead, {file_name_});
       return -1;
     }
-    // One whole record past the count is an append that never got as far as the count, and
-    // is written over; more are records that a wrong header does not count.
-    if (const long stored = static_cast<long>((size - std::min<long long>(size, header_length_)) / len);
-        stored > count_ + 1) {
-      report_notice({"No record was added to " + file_name_ + ": the file holds " + std::to_string(stored) + " records",
-                     "but its header counts " + std::to_string(count_) + ". Nothing was changed."});
+    if (uncounted_stop(static_cast<long>((size - std::min<long long>(size, header_length_)) / len), Stopped::kAdd))
       return -1;
-    }
     replaced.resize(static_cast<std::size_t>(std::clamp<long long>(size - static_cast<long long>(offset), 0, len + 1)));
     if (!replaced.empty() && file_->read_at(offset, replaced.data(), replaced.size()) != static_cast<long>(replaced.size())) {
       report_error(kErrRead, {file_name_});
@@ -166,9 +160,31 @@ int Table::append() {
   return 0;
 }
 
+// One whole record past the count is an append that never got as far as the count, and is
+// written over (or cut off by a pack, or left out of a rebuilt index), unless an index refers
+// to it; more are records that a wrong header does not count.
+bool Table::uncounted_stop(long stored, Stopped what) {
+  if (stored <= count_ || (stored > count_ + 1 && what == Stopped::kReindex)) return false;
+  std::string index;
+  if (stored == count_ + 1 && (index = index_holding(stored)).empty()) return false;
+  const std::string count = std::to_string(count_), held = std::to_string(stored);
+  const std::string refused = what == Stopped::kAdd    ? "No record was added to " + file_name_
+                              : what == Stopped::kPack ? file_name_ + " has not been packed"
+                                                       : file_name_ + " has not been reindexed";
+  if (index.empty())
+    report_notice({refused + ": the file holds " + held + " records",
+                   "but its header counts " + count + ". Nothing was changed."});
+  else
+    report_notice({refused + ": the file holds " + held + " records",
+                   "but its header counts " + count + ", and " + index + " refers to record " + held + ".",
+                   "Nothing was changed."});
+  return true;
+}
+
 int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
+  if (uncounted_stop(stored_records(), Stopped::kAdd)) return -1;
   // Without their keys the open indexes are out of step until the caller reindexes: a crash
   // before then is mended at the next opening.
   if (!indexes_.empty() && write_change_flag(true) != 0) return -1;

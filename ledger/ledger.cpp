@@ -113,6 +113,12 @@ const std::vector<IndexRequirement>& index_requirements() {
 
 const char* table_name(TableId id) { return tables()[static_cast<int>(id)].name; }
 
+std::vector<dbase::FieldSpec> table_fields(TableId id) {
+  std::vector<dbase::FieldSpec> specs;
+  for (const FieldDef& f : tables()[static_cast<int>(id)].fields) specs.push_back({f.name, f.type, f.width, f.decimals});
+  return specs;
+}
+
 void open_ledger() {
   for (const TableDef& def : tables()) open_table_set(def, def.lock_at_first_open);
   // Open everything once more, with the lock, keeping the numbers: this changes nothing for
@@ -163,11 +169,10 @@ int create_ledger(const std::string& dir, std::string* existing) {
       return 1;
     }
   }
-  for (const TableDef& def : tables()) {
-    std::vector<dbase::FieldSpec> specs;
-    for (const FieldDef& f : def.fields) specs.push_back({f.name, f.type, f.width, f.decimals});
+  for (std::size_t t = 0; t < tables().size(); ++t) {
+    const TableDef& def = tables()[t];
     const std::string path = prefix + def.name + ".DBF";
-    if (dbase::Table::create(path, specs) != 0) return -1;
+    if (dbase::Table::create(path, table_fields(static_cast<TableId>(t))) != 0) return -1;
     std::unique_ptr<dbase::Table> table = dbase::Table::open(path, false);
     if (!table) return -1;
     for (const IndexDef& index : def.indexes)

@@ -68,6 +68,8 @@ struct IndexRequirement {
 const std::vector<IndexRequirement>& index_requirements();
 // The table's name without extension: "OPTION1", "CASHB1", "NAMES1".
 const char* table_name(TableId table);
+// The table's fields as the ledger defines them (name, type, width, decimals), in file order.
+std::vector<dbase::FieldSpec> table_fields(TableId table);
 
 // Creates the three empty tables and the eight empty indexes in dir.
 // Creates nothing when any of the eleven files exists: *existing is then its name and the

@@ -8,6 +8,7 @@
 
 #include "dbase/table.h"
 #include "ledger/ledger.h"
+#include "tools/ledger_check_table.h"
 #include "tools/ledger_files.h"
 
 namespace setup {
@@ -16,19 +17,40 @@ namespace {
 using dbase::Index;
 using dbase::Table;
 
-Verdict check_index(Table& table, const ledger::IndexRequirement& need, const std::string& dir) {
-  const std::string file = std::string(need.name) + ".NDX";
-  const std::string path = ledger_path(dir, file);
-  if (!file_exists(path)) return {file, kMissing, ""};
+// An index of the table opened to be read, with the key the ledger needs; or its verdict.
+struct IndexFile {
+  std::string file, path;
+  std::unique_ptr<Index> index;
+  Verdict verdict;
+};
+
+IndexFile open_index(const Table& table, const ledger::IndexRequirement& need, const std::string& dir) {
+  IndexFile f;
+  f.file = std::string(need.name) + ".NDX";
+  f.path = ledger_path(dir, f.file);
+  if (!file_exists(f.path)) {
+    f.verdict = {f.file, kMissing, ""};
+    return f;
+  }
   clear_reported();
-  std::unique_ptr<Index> index = Index::open(path, table.layout(), true);
-  if (!index) return {file, kDamaged, open_fault()};
-  if (const std::string why = wrong_key(*index, need); !why.empty()) return {file, kDamaged, why};
-  const std::size_t position = static_cast<std::size_t>(table.attach_index(std::move(index)));
+  f.index = Index::open(f.path, table.layout(), true);
+  if (!f.index) {
+    f.verdict = {f.file, kDamaged, open_fault()};
+  } else if (const std::string why = wrong_key(*f.index, need); !why.empty()) {
+    f.verdict = {f.file, kDamaged, why};
+    f.index.reset();
+  }
+  return f;
+}
+
+Verdict check_index(Table& table, IndexFile& f) {
+  if (!f.index) return f.verdict;
+  const std::size_t position = static_cast<std::size_t>(table.attach_index(std::move(f.index)));
   std::string why;
-  if (table.check_index(position, &why) != 0) return {file, kDamaged, why};
-  if (!writable(path)) return {file, kReadOnly, "the program cannot open it for writing"};
-  return {file, kOk, count_of(table.record_count(), "entry", "entries")};
+  if (table.check_index(position, &why) != 0) return {f.file, kDamaged, why};
+  if (why = unique_fault(*table.indexes()[position]); !why.empty()) return {f.file, kDamaged, why};
+  if (!writable(f.path)) return {f.file, kReadOnly, "the program cannot open it for writing"};
+  return {f.file, kOk, count_of(table.record_count(), "entry", "entries")};
 }
 
 std::string pack_text(dbase::PackCutShort pack, const std::string& file) {
@@ -43,26 +65,45 @@ std::string pack_text(dbase::PackCutShort pack, const std::string& file) {
   return "";
 }
 
-// The table's own verdict; *usable says whether its indexes can be checked against it.
-Verdict table_verdict(Table* table, const Table::CheckState& state, const std::string& file,
-                      const std::string& path, bool* usable) {
-  *usable = false;
+// The verdict of a table that did not open or is not to be read further; kOk, without a
+// detail, when it can be checked.
+Verdict unusable_table(Table* table, const Table::CheckState& state, const std::string& file,
+                       const std::string& path) {
   if (state.held) return {file, kInUse, "another copy of Varnholt holds it"};
   if (!table) {
     if (!file_exists(path)) return {file, kMissing, ""};
     return {file, kDamaged, state.fault.empty() ? reported_fault() : state.fault};
   }
   if (state.pack != dbase::PackCutShort::kNone) return {file, kCutShort, pack_text(state.pack, file)};
-  *usable = true;
-  if (file_exists(path + ".sheet")) return {file, kCutShort, kSheetCutShort};
-  const long count = table->record_count();
-  if (state.stored > count + 1)
-    return {file, kDamaged, "the file holds " + std::to_string(state.stored) + " records, but its header counts " +
-                                std::to_string(count)};
+  return {file, kOk, ""};
+}
+
+// The table's own verdict, from its count and what the indexes say of the records past it.
+// A table whose indexes refer to records past its count is checked as counting them, so that
+// each index's verdict says whether it is in step with the records it holds.
+Verdict counted_verdict(Table& table, const Table::CheckState& state, const std::string& file,
+                        const std::string& path, std::vector<IndexFile>& indexes) {
+  std::vector<Index*> readable;
+  for (IndexFile& f : indexes)
+    if (f.index) readable.push_back(f.index.get());
+  const CountFinding found = find_count(table, readable, state.change_cut_short);
+  const long count = table.record_count();
+  switch (found.kind) {
+    case CountFinding::kUncounted:
+      return {file, kDamaged, "the file holds " + std::to_string(found.stored) + " records, but its header counts " +
+                                  std::to_string(count)};
+    case CountFinding::kMiscounted:
+      (void)table.count_for_check(found.referred);
+      if (found.doubt.empty()) return {file, kCountWrong, count_text(found)};
+      return {file, kDamaged, count_text(found) + "; " + found.doubt};
+    case CountFinding::kCounted:
+    case CountFinding::kAddCutShort: break;
+  }
   if (!writable(path)) return {file, kReadOnly, "the program cannot open it for writing"};
   std::string text = count_of(count, "record", "records");
   if (state.change_cut_short)
     text += "; a change was cut short, and the next opening rebuilds its indexes";
+  if (found.kind == CountFinding::kAddCutShort) text += std::string("; ") + kAddCutShortText;
   return {file, kOk, text};
 }
 
@@ -73,18 +114,33 @@ bool check_table(ledger::TableId id, const std::string& dir, std::vector<Verdict
   clear_reported();
   Table::CheckState state;
   std::unique_ptr<Table> table = file_exists(path) ? Table::open_to_check(path, &state) : nullptr;
-  bool usable = false;
-  out->push_back(table_verdict(table.get(), state, file, path, &usable));
-  const std::string why_not = state.held                            ? file + " is in use"
-                              : state.pack != dbase::PackCutShort::kNone ? "a pack of " + file + " was cut short"
-                                                                         : "its table " + file + " cannot be checked";
+  Verdict verdict = unusable_table(table.get(), state, file, path);
+  std::string why_not = state.held                                 ? file + " is in use"
+                        : state.pack != dbase::PackCutShort::kNone ? "a pack of " + file + " was cut short"
+                                                                   : "its table " + file + " cannot be checked";
+  // Indexes are judged only against records read as the ledger defines them.
+  if (verdict.kind == kOk) {
+    if (const std::string fault = table_fault(*table, id); !fault.empty()) {
+      verdict = {file, kDamaged, fault};
+      why_not = "its table " + file + " is damaged";
+    }
+  }
+  const bool usable = verdict.kind == kOk;
+  std::vector<IndexFile> indexes;
+  for (const ledger::IndexRequirement& need : ledger::index_requirements())
+    if (need.table == id && usable) indexes.push_back(open_index(*table, need, dir));
+  if (usable) {
+    if (file_exists(path + ".sheet"))
+      verdict = {file, kCutShort, kSheetCutShort};
+    else
+      verdict = counted_verdict(*table, state, file, path, indexes);
+  }
+  out->push_back(verdict);
   for (const ledger::IndexRequirement& need : ledger::index_requirements()) {
     if (need.table != id) continue;
-    if (usable)
-      out->push_back(check_index(*table, need, dir));
-    else
-      out->push_back({std::string(need.name) + ".NDX", kNotChecked, why_not});
+    if (!usable) out->push_back({std::string(need.name) + ".NDX", kNotChecked, why_not});
   }
+  for (IndexFile& f : indexes) out->push_back(check_index(*table, f));
   return !state.held;
 }
 

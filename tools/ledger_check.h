@@ -6,13 +6,23 @@
 // be read), with what was found. It changes nothing: each table is opened for reading only,
 // under a shared lock tried once, so that a copy of the program holding the ledger is reported
 // and never waited for, and a pack cut short or a change flag is reported, not dealt with.
+// A table is judged before its indexes (ledger_check_table.h): its header and records against
+// the format, its fields against the ledger's, and its count against the whole records past
+// it that the indexes refer to. A table at fault there is named, and its indexes are not
+// checked against records that would be misread; one whose header counts too few is checked
+// as counting the records its indexes refer to. An index is also at fault when it is marked
+// unique and repeats a key. The one record past the count that an add cut short leaves is no
+// fault, and is mentioned.
 //
 // --repair takes the whole-file locks of all three tables (none is waited for) and makes
 // again, from its table, every index that is missing, does not open, cannot be written or
 // fails the check, each written beside the old file and renamed over it. It writes no record
-// of a table. The one byte of a table it may change is the flag that says a change was cut
-// short, cleared once every index of the table has been rebuilt; and opening a table through
-// the library finishes or undoes a pack cut short first, as every opening does.
+// of a table, and makes no index again from a table that --check would find at fault. The
+// bytes of a table it may change: the flag that says a change was cut short, cleared once
+// every index of the table has been rebuilt; and the count of a header that counts too few,
+// where every index already holds each record it leaves out (the count and date of the
+// header, written and made durable before any index is looked at again). Opening a table
+// through the library finishes or undoes a pack cut short first, as every opening does.
 //
 // Exit status of both: 0 every file is sound (or was made sound); 1 a fault was found (or is
 // left); 2 DIR is no folder; 3 another copy holds the ledger (nothing was checked or changed

@@ -31,6 +31,8 @@ const char* word(VerdictKind kind) {
     case kNotChecked: return "not checked";
     case kMadeAgain: return "made again";
     case kNotRepaired: return "not repaired";
+    case kCountWrong: return "damaged";
+    case kCountCorrected: return "count corrected";
   }
   return "";
 }
@@ -48,21 +50,27 @@ void print_verdicts(const std::vector<Verdict>& verdicts) {
 
 int count_faults(const std::vector<Verdict>& verdicts) {
   int n = 0;
-  for (const Verdict& v : verdicts) n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kNotChecked;
+  for (const Verdict& v : verdicts)
+    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked;
   return n;
 }
 
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir) {
-  bool table = false, index = false, cut_short = false, unwritten = false;
+  bool table = false, index = false, cut_short = false, unwritten = false, count = false;
   for (const Verdict& v : verdicts) {
     if (v.kind == kCutShort) cut_short = true;
+    else if (v.kind == kCountWrong) count = true;
     else if (v.kind == kNotRepaired) unwritten = unwritten || v.detail.compare(0, 10, "its table ") != 0;
-    else if (v.kind != kOk && v.kind != kMadeAgain && v.kind != kNotChecked) (is_table(v) ? table : index) = true;
+    else if (v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked)
+      (is_table(v) ? table : index) = true;
   }
   std::string text;
   const auto add = [&](const std::string& clause) { text += (text.empty() ? "" : "; ") + clause; };
   if (cut_short)
     add("starting varnholt on the ledger finishes what was cut short (a pack also varnholt-setup --repair " + dir + ")");
+  if (count)
+    add("varnholt-setup --repair " + dir +
+        " makes the header count the records past its count, which every index holds, writing no record");
   if (index) add("varnholt-setup --repair " + dir + " makes the indexes again from their tables");
   if (unwritten) add("what could not be made stays as it was: run varnholt-setup --repair " + dir + " again once the cause is mended");
   if (table) add("a table that is missing or damaged must come back from a backup (one that is read-only must be made writable)");

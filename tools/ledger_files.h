@@ -12,7 +12,13 @@ namespace setup {
 
 constexpr int kExitOk = 0, kExitFault = 1, kExitNoFolder = 2, kExitInUse = 3;
 
-enum VerdictKind { kOk, kMissing, kDamaged, kReadOnly, kCutShort, kInUse, kNotChecked, kMadeAgain, kNotRepaired };
+// kCountWrong: a table whose header counts too few records, each of those it leaves out whole
+// and held by every index, so that --repair can count them (printed "damaged", as it is);
+// kCountCorrected: --repair has made its header count them.
+enum VerdictKind {
+  kOk, kMissing, kDamaged, kReadOnly, kCutShort, kInUse, kNotChecked, kMadeAgain, kNotRepaired, kCountWrong,
+  kCountCorrected
+};
 
 // One line of the output: "CBA3.NDX     damaged: 40 entries for 41 records".
 struct Verdict {
@@ -21,7 +27,7 @@ struct Verdict {
   std::string detail;  // may be empty
 };
 void print_verdicts(const std::vector<Verdict>& verdicts);
-// The verdicts that are faults (ok, made again and not checked are not).
+// The verdicts that are faults (ok, made again, count corrected and not checked are not).
 int count_faults(const std::vector<Verdict>& verdicts);
 // What the user can do about the faults found, in one clause.
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir);

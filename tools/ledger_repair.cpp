@@ -1,5 +1,6 @@
 // varnholt-setup --repair: every index of a ledger that is missing or fails the check is made
-// again from its table; the tables' records are never written.
+// again from its table, once the table itself has been found sound (a count that is too low
+// corrected where the indexes prove it); the tables' records are never written.
 #include <signal.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "dbase/waiting.h"
 #include "ledger/ledger.h"
 #include "tools/ledger_check.h"
+#include "tools/ledger_check_table.h"
 #include "tools/ledger_files.h"
 
 namespace setup {
@@ -57,12 +59,41 @@ Verdict unopened_table(const Opened& o) {
   return {o.file, kDamaged, state.fault.empty() ? why_not : state.fault};
 }
 
-Verdict table_verdict(Table& table, const Opened& o) {
-  const long count = table.record_count(), stored = table.stored_records();
-  if (stored > count + 1)
-    return {o.file, kDamaged, "the file holds " + std::to_string(stored) + " records, but its header counts " +
-                                  std::to_string(count) + "; varnholt-setup does not change a table"};
+// The table's verdict before its indexes are repaired, its count corrected here where that
+// is sure; *usable says whether its indexes may be made again from it. No index is made
+// again from a table whose header or count is in doubt: from a part of its records, or from
+// records misread, they would hide the fault and lose what they leave out.
+Verdict table_verdict(Table& table, ledger::TableId id, const Opened& o, const std::string& dir, bool* usable) {
+  *usable = false;
+  const std::string unchanged = "; varnholt-setup does not change a table";
+  if (const std::string fault = table_fault(table, id); !fault.empty()) return {o.file, kDamaged, fault + unchanged};
+  // Read apart from the table: attached under the lock, an index would be rebuilt at once
+  // when the change flag is set.
+  std::vector<std::unique_ptr<Index>> read = readable_indexes(table, id, dir);
+  std::vector<Index*> readable;
+  for (const auto& index : read) readable.push_back(index.get());
+  const CountFinding found = find_count(table, readable, table.mending());
+  read.clear();
+  const long count = table.record_count();
+  switch (found.kind) {
+    case CountFinding::kUncounted:
+      return {o.file, kDamaged, "the file holds " + std::to_string(found.stored) + " records, but its header counts " +
+                                    std::to_string(count) + unchanged};
+    case CountFinding::kMiscounted:
+      if (!found.doubt.empty()) return {o.file, kDamaged, count_text(found) + "; " + found.doubt + unchanged};
+      clear_reported();
+      if (table.correct_count(found.referred) != 0)
+        return {o.file, kNotRepaired, "its count could not be corrected: " + reported_fault()};
+      *usable = true;
+      return {o.file, kCountCorrected,
+              "the header counted " + count_of(found.counted, "record", "records") + " and now counts the " +
+                  std::to_string(found.referred) + " that the indexes refer to; no record was written"};
+    case CountFinding::kCounted:
+    case CountFinding::kAddCutShort: break;
+  }
+  *usable = true;
   std::string text = count_of(count, "record", "records") + ", not changed";
+  if (found.kind == CountFinding::kAddCutShort) text += std::string("; ") + kAddCutShortText;
   if (file_exists(o.path + ".sheet")) text += std::string("; ") + kSheetCutShort;
   return {o.file, kOk, text};
 }
@@ -84,6 +115,8 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
       was = "it did not open: " + open_fault();
     } else if (const std::string why = wrong_key(*index, need); !why.empty()) {
       was = "it was damaged: " + why;
+    } else if (const std::string repeated = unique_fault(*index); !repeated.empty()) {
+      was = "it was damaged: " + repeated;  // a rebuild would keep the flag: made anew, without it
     } else {
       // Attached under the lock, it is rebuilt at once when a change was cut short.
       const std::size_t position = static_cast<std::size_t>(table.attach_index(std::move(index)));
@@ -103,8 +136,8 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
 // A damaged table's indexes are left as they are: made from what may be a part of its
 // records, they would hide the fault.
 void repair_table(ledger::TableId id, Opened& o, const std::string& dir, std::vector<Verdict>* out) {
-  out->push_back(o.table ? table_verdict(*o.table, o) : unopened_table(o));
-  const bool usable = out->back().kind == kOk;
+  bool usable = false;
+  out->push_back(o.table ? table_verdict(*o.table, id, o, dir, &usable) : unopened_table(o));
   for (const ledger::IndexRequirement& need : ledger::index_requirements()) {
     if (need.table != id) continue;
     if (usable)
@@ -123,6 +156,17 @@ int made_count(const std::vector<Verdict>& verdicts) {
   int n = 0;
   for (const Verdict& v : verdicts) n += v.kind == kMadeAgain;
   return n;
+}
+
+// "CASHB1.DBF", "OPTION1.DBF and NAMES1.DBF": the tables whose count was corrected.
+std::string corrected_tables(const std::vector<Verdict>& verdicts) {
+  std::vector<std::string> names;
+  for (const Verdict& v : verdicts)
+    if (v.kind == kCountCorrected) names.push_back(v.file);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
 }
 
 }  // namespace
@@ -148,8 +192,15 @@ int repair_ledger(const std::string& dir) {
                 dir.c_str(), advice(verdicts, dir).c_str());
     return kExitFault;
   }
+  const std::string corrected = corrected_tables(verdicts);
+  if (!corrected.empty()) {
+    const bool one = corrected.find(" and ") == std::string::npos;
+    std::printf("varnholt-setup: the %s of %s in %s now %s every record %s indexes hold\n", one ? "header" : "headers",
+                corrected.c_str(), dir.c_str(), one ? "counts" : "count", one ? "its" : "their");
+  }
   if (made == 0)
-    std::printf("varnholt-setup: every index of the ledger in %s was sound; nothing was changed\n", dir.c_str());
+    std::printf("varnholt-setup: every index of the ledger in %s was sound; %s\n", dir.c_str(),
+                corrected.empty() ? "nothing was changed" : "no record was changed");
   else
     std::printf("varnholt-setup: %d of the 8 indexes of the ledger in %s %s made again; no record was changed\n", made,
                 dir.c_str(), made == 1 ? "was" : "were");

@@ -144,6 +144,78 @@ TEST_F(TableCheck, AnEntryWhoseKeyIsNotItsRecordsIsNamed) {
   EXPECT_EQ(why, "the entry of record 1 does not hold its key");
 }
 
+void set_header_count(std::uint32_t count) {
+  std::string bytes = read_file("ITEMS.DBF");
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(count >> (8 * i));
+  write_file("ITEMS.DBF", bytes);
+}
+
+// Indexes that hold records past the count are checked as the table counting them, reading
+// only; the format check of a sound table passes, and reads only too.
+TEST_F(TableCheck, ATableIsCheckedAsCountingTheRecordsItsIndexesHoldReadingOnly) {
+  set_header_count(58);
+  const testing_support::Snapshot before = testing_support::snapshot();
+  FaultyFileSystem fs;
+  ScopedFileSystem use(fs);
+  Table::CheckState state;
+  std::unique_ptr<Table> t = open_checked(&state);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(state.stored, 60);
+  std::string why;
+  EXPECT_EQ(t->check_format(&why), 0) << why;
+  EXPECT_NE(t->check_index(0, &why), 0);
+  EXPECT_EQ(why, "60 entries for 58 records");
+  EXPECT_NE(t->count_for_check(61), 0) << "past the records the file holds";
+  EXPECT_NE(t->count_for_check(57), 0) << "below the count";
+  ASSERT_EQ(t->count_for_check(60), 0);
+  EXPECT_EQ(t->record_count(), 60);
+  for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(t->check_index(x, &why), 0) << why;
+  std::vector<char> record(static_cast<std::size_t>(t->layout().record_length));
+  ASSERT_EQ(t->read_stored_record(60, record.data()), 0);
+  EXPECT_EQ(std::string(record.data() + 1, 3), "R41");
+  EXPECT_NE(t->read_stored_record(61, record.data()), 0);
+  t.reset();
+  for (auto op : {FaultyFileSystem::kCreate, FaultyFileSystem::kWrite, FaultyFileSystem::kTruncate,
+                  FaultyFileSystem::kSync, FaultyFileSystem::kRename, FaultyFileSystem::kRemove,
+                  FaultyFileSystem::kSyncDirectory})
+    EXPECT_EQ(fs.calls(op), 0) << "op " << op;
+  EXPECT_EQ(testing_support::changed_files(before, testing_support::snapshot()), "");
+}
+
+// The count corrected: one header write, made durable, or the header as it was.
+TEST_F(TableCheck, ACountCorrectedIsWrittenWholeOrNotAtAll) {
+  set_header_count(58);
+  dbase::set_notice_handler([](const std::vector<std::string>&) {});  // the opening's, on the count
+  const testing_support::Snapshot before = testing_support::snapshot();
+  for (long n = 1;; ++n) {
+    FaultyFileSystem fs;
+    ScopedFileSystem use(fs);
+    std::unique_ptr<Table> t = Table::open("ITEMS.DBF", true);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->correct_count(61), 0) << "past the records the file holds";
+    fs.fail_nth(FaultyFileSystem::kMutations, n);
+    const int result = t->correct_count(60);
+    if (fs.faults_injected() == 0) {
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(t->record_count(), 60);
+      EXPECT_EQ(fs.calls(FaultyFileSystem::kWrite), 1) << "the header alone is written";
+      break;
+    }
+    EXPECT_NE(result, 0) << n;
+    EXPECT_EQ(t->record_count(), 58) << n;
+    t.reset();
+    EXPECT_EQ(testing_support::changed_files(before, testing_support::snapshot()), "") << "fault " << n;
+    ASSERT_LT(n, 10);
+  }
+  std::unique_ptr<Table> t = Table::open("ITEMS.DBF", true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->record_count(), 60);
+  for (const char* name : {"BYREF.NDX", "BYBOOK.NDX", "BYDATE.NDX"}) t->attach_index(Index::open(name, t->layout()));
+  std::string why;
+  EXPECT_EQ(t->check_indexes(&why), 0) << why;
+  dbase::set_notice_handler(nullptr);
+}
+
 class MakeIndex : public TableCheck {
  protected:
   // The table open for use, without indexes.

@@ -87,6 +87,16 @@ const Damage kDamages[] = {
            {0, "", {"NAMES1.DBF holds " + std::to_string(stored) + " records, but its header counts 5.",
                     "Only those 5 can be used, and none can be added."}}};
      }},
+    // One too few, and the indexes refer to the record left out: not an add cut short.
+    {"HeaderCountsOneFewerThanItsIndexesHold",
+     [](const TempDir& dir) {
+       const long stored = read_dbf(dir.file("NAMES1.DBF")).header_count;
+       overwrite(dir.file("NAMES1.DBF"), 4, count_bytes(stored - 1));
+       return std::vector<Shown>{
+           {0, "", {"NAMES1.DBF holds " + std::to_string(stored) + " records, but its header counts " +
+                        std::to_string(stored - 1) + ".",
+                    "Only those " + std::to_string(stored - 1) + " can be used, and none can be added."}}};
+     }},
     {"IndexOfAnotherTable",
      [](const TempDir& dir) {
        fs::copy_file(dir.file("NAM2.NDX"), dir.file("CBA3.NDX"), fs::copy_options::overwrite_existing);
@@ -188,18 +198,48 @@ INSTANTIATE_TEST_SUITE_P(Ledgers, DamagedLedger, ::testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // A header that counts too few records: an item added would go over records the header does
-// not count. The add is refused with a box, and nothing is written; the indexes, which still
-// list the uncounted records, give the box of an index entry without its record (335) as the
-// screen is painted, until Reindex or varnholt-setup --repair makes them again.
-TEST(HeaderCountsFewer, AnAddIsRefusedWithItsBoxAndWritesNothing) {
+// not count, or over the one record it leaves out that the indexes refer to. The add is
+// refused with a box, and nothing is written; the indexes, which still list the uncounted
+// records, give the box of an index entry without its record (335) as the screen is painted,
+// until varnholt-setup --repair counts them again.
+struct Fewer {
+  const char* name;
+  long (*count)(long stored);
+  // The lines of the box refusing the add.
+  std::vector<std::string> (*refused)(long stored, long count);
+};
+
+void PrintTo(const Fewer& f, std::ostream* out) { *out << f.name; }
+
+const Fewer kFewer[] = {
+    {"FiveOfAll", [](long) { return 5L; },
+     [](long stored, long count) {
+       return std::vector<std::string>{
+           "No record was added to NAMES1.DBF: the file holds " + std::to_string(stored) + " records",
+           "but its header counts " + std::to_string(count) + ". Nothing was changed."};
+     }},
+    {"OneFewerThanItsIndexesHold", [](long stored) { return stored - 1; },
+     [](long stored, long count) {
+       return std::vector<std::string>{
+           "No record was added to NAMES1.DBF: the file holds " + std::to_string(stored) + " records",
+           "but its header counts " + std::to_string(count) + ", and NAM1.NDX refers to record " +
+               std::to_string(stored) + ".",
+           "Nothing was changed."};
+     }},
+};
+
+class HeaderCountsFewer : public ::testing::TestWithParam<Fewer> {};
+
+TEST_P(HeaderCountsFewer, AnAddIsRefusedWithItsBoxAndWritesNothing) {
   TempDir dir;
   ASSERT_TRUE(make_ledger(dir.path(), {"--demo"}));
   const long stored = read_dbf(dir.file("NAMES1.DBF")).header_count;
-  overwrite(dir.file("NAMES1.DBF"), 4, count_bytes(5));
+  const long count = GetParam().count(stored);
+  overwrite(dir.file("NAMES1.DBF"), 4, count_bytes(count));
   const Files before = folder_files(dir);
   Terminal term;
   ASSERT_TRUE(term.start(Launch(varnholt_path()).in(dir.path()).at("2026-02-01 09:05:03")));
-  ASSERT_TRUE(term.wait_text("Only those 5 can be used, and none can be added."));
+  ASSERT_TRUE(term.wait_text("Only those " + std::to_string(count) + " can be used, and none can be added."));
   ASSERT_TRUE(term.press("Enter"));
   ASSERT_TRUE(wait_main_menu(term));
   // The indexes still list the records past the count: the names screen says so as it paints.
@@ -207,11 +247,9 @@ TEST(HeaderCountsFewer, AnAddIsRefusedWithItsBoxAndWritesNothing) {
   ASSERT_TRUE(press_each(term, {"1", "Enter"}));
   ASSERT_TRUE(see_through(term, facility_up, &boxes));
   ASSERT_TRUE(press_each(term, {"A", "N", "e", "w", "Enter", "Enter", "Enter"}));
-  const std::string refused[] = {
-      "No record was added to NAMES1.DBF: the file holds " + std::to_string(stored) + " records",
-      "but its header counts 5. Nothing was changed."};
+  const std::vector<std::string> refused = GetParam().refused(stored, count);
   ASSERT_TRUE(see_through(term, [&](const Terminal& t) { return t.find(refused[0]); }, &boxes));
-  EXPECT_TRUE(term.find(refused[1])) << term.dump();
+  for (const std::string& line : refused) EXPECT_TRUE(term.find(line)) << line << "\n" << term.dump();
   ASSERT_TRUE(term.press("Enter"));
   ASSERT_TRUE(see_through(term, facility_up, &boxes));
   ASSERT_TRUE(term.press("X"));
@@ -222,6 +260,9 @@ TEST(HeaderCountsFewer, AnAddIsRefusedWithItsBoxAndWritesNothing) {
   EXPECT_EQ(term.exit_status(), ExitStatus::exited(0));
   EXPECT_EQ(folder_files(dir), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, HeaderCountsFewer, ::testing::ValuesIn(kFewer),
+                         [](const testing::TestParamInfo<Fewer>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

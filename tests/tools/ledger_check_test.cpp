@@ -1,165 +1,28 @@
-// varnholt-setup --check and --repair, run as a user runs them, on a table of damaged ledgers:
-// the verdict line of every file and the exit status of --check; then --repair of the same
-// ledger, its exit status, --check afterwards, and the tables byte for byte as they were.
-//
-// Permissions mean nothing to root, so as root every command runs as nobody (setpriv) on a
-// folder given to nobody: a read-only file is then read-only to the tools too.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// varnholt-setup --check and --repair, run as a user runs them, on a table of damaged ledgers
+// (ledger_check_fixture.h): the verdict line of every file and the exit status of --check;
+// then --repair of the same ledger, its exit status and verdicts, --check afterwards, and the
+// tables byte for byte as they were (all eleven files, where --repair may write nothing).
+// The damages of indexes and of whole tables are here; those of a table's count, header and
+// fields in ledger_check_table_test.cpp.
+#include "tests/tools/ledger_check_fixture.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "dbase/dbase.h"
-#include "ledger/ledger.h"
-#include "tests/dbase/scratch_dir.h"
-
+namespace ledger_check {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSetup = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-setup";
-constexpr uid_t kNobody = 65534;
-
-struct Ran {
-  std::string out;
-  int status = -1;
-};
-
-// Runs varnholt-setup with args (as nobody, when we are root).
-Ran setup(const std::string& args) {
-  const std::string prefix = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
-  Ran r;
-  FILE* p = popen((prefix + kSetup + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+// Today's date as header bytes 1 to 3 hold it (year - 1900, month, day).
+std::string header_date_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return std::string{static_cast<char>(tm.tm_year % 256), static_cast<char>(tm.tm_mon + 1),
+                     static_cast<char>(tm.tm_mday)};
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void overwrite(const std::string& path, long offset, const std::string& bytes) {
-  std::string all = read_file(path);
-  all.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
-  write_file(path, all);
-}
-
-// The file and its verdict, from the line "CBA3.NDX     missing".
-std::map<std::string, std::string> verdicts(const std::string& out) {
-  std::map<std::string, std::string> v;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() > 13 && line[12] == ' ' && line.find('.') < 12)
-      v[line.substr(0, line.find(' '))] = line.substr(13);
-  }
-  return v;
-}
-
-const char* const kFiles[] = {"OPTION1.DBF", "OPT1.NDX", "CASHB1.DBF", "CBA2.NDX", "CBA3.NDX", "CBA4.NDX",
-                              "CBA5.NDX", "NAMES1.DBF", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX"};
-const char* const kTables[] = {"OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF"};
-constexpr long kCashHeader = 32 + 12 * 32 + 1;  // CASHB1's header length
-constexpr int kCashRecord = 72;
-
-// One damaged ledger: what is done to the demo ledger in "books", the verdicts --check must
-// give the files named (every other file is "ok..."), and what --repair must leave.
-struct Damage {
-  const char* name;
-  std::function<void()> apply;
-  std::map<std::string, std::string> expected;  // a verdict ending in "..." is a prefix
-  int check_status;
-  int repair_status;
-  bool sound_after_repair;  // --check passes after --repair
-};
-void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
-
-bool verdict_matches(const std::string& got, const std::string& want) {
-  if (want.size() > 3 && want.compare(want.size() - 3, 3, "...") == 0)
-    return got.compare(0, want.size() - 3, want, 0, want.size() - 3) == 0;
-  return got == want;
-}
-
-class LedgerCheck : public ::testing::TestWithParam<Damage> {
- public:
-  static void SetUpTestSuite() {
-    template_dir_ = new testing_support::ScratchDir;
-    ASSERT_EQ(system((kSetup + " --demo " + template_dir_->file("books") + " >/dev/null 2>&1").c_str()), 0);
-    dbase::set_error_handler([](int, const std::vector<std::string>&) {});
-    ASSERT_EQ(chdir(template_dir_->file("books").c_str()), 0);
-    ledger::open_ledger();
-    dbase::select_table(ledger::CASHB1);
-    items_ = dbase::record_count();
-    dbase::select_table(ledger::NAMES1);
-    names_ = dbase::record_count();
-    ledger::close_ledger();
-    dbase::set_error_handler(nullptr);
-    ASSERT_EQ(chdir(template_dir_->path().c_str()), 0);
-  }
-  static void TearDownTestSuite() { delete template_dir_; }
-
-  // The counts of the demo ledger, written into expected verdicts as {items}, {items+1},
-  // {names}.
-  static std::string fill(std::string text) {
-    const std::pair<std::string, long> counts[] = {{"{items}", items_}, {"{items+1}", items_ + 1}, {"{names}", names_}};
-    for (const auto& [mark, n] : counts)
-      for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), std::to_string(n));
-    return text;
-  }
-  static long items() { return items_; }
-
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    fs::copy(template_dir_->file("books"), "books", fs::copy_options::recursive);
-    ASSERT_EQ(chdir("books"), 0);
-    GetParam().apply();
-    ASSERT_EQ(chdir(".."), 0);
-    if (geteuid() == 0) give_to_nobody();
-  }
-
-  void give_to_nobody() {
-    ASSERT_EQ(chown(dir_.path().c_str(), kNobody, kNobody), 0);
-    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
-      ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(dir_.file("books").c_str(), kNobody, kNobody), 0);
-  }
-
-  std::map<std::string, std::string> tables() {
-    std::map<std::string, std::string> bytes;
-    for (const char* t : kTables) bytes[t] = read_file("books/" + std::string(t));
-    return bytes;
-  }
-
-  testing_support::ScratchDir dir_;
-  static testing_support::ScratchDir* template_dir_;
-  static long items_, names_;
-};
-
-testing_support::ScratchDir* LedgerCheck::template_dir_ = nullptr;
-long LedgerCheck::items_ = 0;
-long LedgerCheck::names_ = 0;
+}  // namespace
 
 TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) {
   const Damage& d = GetParam();
-  const std::map<std::string, std::string> before = tables();
+  const std::map<std::string, std::string> before = tables(), before_all = all_files();
   const Ran check = setup("--check books");
   EXPECT_EQ(check.status, d.check_status) << check.out;
   const std::map<std::string, std::string> got = verdicts(check.out);
@@ -172,16 +35,29 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
       EXPECT_TRUE(verdict_matches(got.at(file), fill(want->second))) << file << ": " << got.at(file) << "\n"
                                                                       << "want: " << fill(want->second);
   }
-  EXPECT_EQ(tables(), before) << "--check changed a table";
+  EXPECT_EQ(all_files(), before_all) << "--check changed a file";
 
   const Ran repair = setup("--repair books");
   EXPECT_EQ(repair.status, d.repair_status) << repair.out;
+  const std::map<std::string, std::string> repaired = verdicts(repair.out);
+  for (const auto& [file, want] : d.repaired)
+    EXPECT_TRUE(repaired.count(file) && verdict_matches(repaired.at(file), fill(want)))
+        << file << ": " << (repaired.count(file) ? repaired.at(file) : "no verdict") << "\nwant: " << fill(want);
   const std::map<std::string, std::string> after = tables();
   for (const char* t : kTables) {
     // A change cut short: the flag that says so (header byte 14) is the one byte repair clears.
     std::string was = before.at(t);
     if (std::string(d.name).find("ChangeCutShort") == 0 && std::string(t) == "CASHB1.DBF") was[14] = '\0';
+    // A count corrected: the count and the date of the header are the bytes repair writes.
+    if (d.recounted && std::string(t) == d.recounted) {
+      was.replace(1, 3, header_date_today());
+      was.replace(4, 4, little_endian(std::stol(fill(d.recount)), 4));
+    }
     EXPECT_TRUE(after.at(t) == was) << t << " was changed by --repair";
+  }
+  // A repair that cannot mend everything writes nothing at all.
+  if (d.repair_status != 0) {
+    EXPECT_EQ(all_files(), before_all) << repair.out;
   }
   const Ran again = setup("--check books");
   if (d.sound_after_repair)
@@ -195,21 +71,9 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
   }
 }
 
-void remove_file(const char* name) { fs::remove(name); }
+namespace {
 
-void add_item_behind_an_index(const char* index) {
-  const std::string saved = read_file(index);
-  dbase::set_error_handler([](int, const std::vector<std::string>&) {});
-  ledger::open_ledger();
-  dbase::select_table(ledger::CASHB1);
-  dbase::go_record(0);
-  dbase::write_field(ledger::CASHREF2, "NEW1");
-  dbase::write_field(ledger::CB_NO, 1.0);
-  dbase::append();
-  ledger::close_ledger();
-  dbase::set_error_handler(nullptr);
-  write_file(index, saved);
-}
+void remove_file(const char* name) { fs::remove(name); }
 
 const Damage kDamages[] = {
     {"Sound", [] {}, {}, 0, 0, true},
@@ -242,13 +106,17 @@ const Damage kDamages[] = {
       {"CBA4.NDX", "not checked: its table CASHB1.DBF cannot be checked"},
       {"CBA5.NDX", "not checked: its table CASHB1.DBF cannot be checked"}},
      1, 1, false},
+    // Every index holds the records past the count: --repair makes the header count them.
     {"HeaderCountsTooFew", [] { overwrite("CASHB1.DBF", 4, std::string("\x05\0\0\0", 4)); },
-     {{"CASHB1.DBF", "damaged: the file holds {items} records, but its header counts 5"},
-      {"CBA2.NDX", "damaged: {items} entries for 5 records"},
-      {"CBA3.NDX", "damaged: {items} entries for 5 records"},
-      {"CBA4.NDX", "damaged: {items} entries for 5 records"},
-      {"CBA5.NDX", "damaged: {items} entries for 5 records"}},
-     1, 1, false},
+     {{"CASHB1.DBF",
+       "damaged: the header counts 5 records, the file holds {items} whole records and the indexes refer to record "
+       "{items}"}},
+     1, 0, true,
+     {{"CASHB1.DBF",
+       "count corrected: the header counted 5 records and now counts the {items} that the indexes refer to; no "
+       "record was written"},
+      {"CBA2.NDX", "ok: {items} entries, kept"}},
+     "CASHB1.DBF", "{items}"},
     {"NotATable", [] { overwrite("NAMES1.DBF", 0, std::string("\0", 1)); },
      {{"NAMES1.DBF", "damaged: its header does not describe a table"},
       {"NAM1.NDX", "not checked: its table NAMES1.DBF cannot be checked"},
@@ -299,3 +167,4 @@ TEST(LedgerCheckArguments, ANameThatIsNoFolderIsRefused) {
 }
 
 }  // namespace
+}  // namespace ledger_check
