@@ -1,11 +1,10 @@
 // Editing records: modify, add blank, add copy, delete and undelete. What the user accepts
 // is written and flushed, with every open index, before the command returns.
+#include <algorithm>
+
 #include "browser/browse_commands.h"
-#include "browser/browse_state.h"
-#include "browser/entry_fields.h"
 #include "dbase/dbase.h"
 #include "platform/keys.h"
-#include "platform/window.h"
 
 namespace browser {
 namespace {
@@ -15,23 +14,11 @@ bool is_cancel(int key) { return key == platform::kKeyEsc || key == platform::kK
 // Keys that end an accepted edit without asking for a command next.
 bool ends_edit_only(int key) { return key == platform::kKeyEnter || key == platform::kKeyDown; }
 
-// Reads the record screen's fields on `line`, in the colour of the line being edited.
-// The key that ended the read becomes the pending key.
-int read_line(int line) {
-  BrowseState& s = state();
-  platform::window_activate(s.window);
-  if (s.mode == ScreenMode::kBrowse) fields_set_row(s.window, s.first_line_row + line);
-  fields_set_colour(s.window, kEditFieldColour);
-  s.pending_key = read_fields(s.window);
+// Reads the record screen's fields on `line`; the key that ended the read becomes the
+// pending key.
+int read_line(BrowseState& s, int line) {
+  s.pending_key = s.view->read_line(s.first_line_row + line);
   return s.pending_key;
-}
-
-void call_hook(int line) {
-  BrowseState& s = state();
-  if (RecordHook hook = record_hook()) {
-    hook(s.window, s.first_line_row + line);
-    platform::window_select(s.window);
-  }
 }
 
 // The edit is dropped: the screen variables the abandon hook keeps go with it.
@@ -39,27 +26,26 @@ void call_abandon_hook() {
   if (AbandonHook hook = abandon_hook()) hook();
 }
 
-void add_record(bool copy) {
-  BrowseState& s = state();
+CommandResult add_record(BrowseState& s, bool copy) {
   if (copy) {
-    resync();
+    resync(s);
   } else {
     dbase::go_record(0);
   }
   const int remembered = s.current_line;
   int line = 0;
   if (s.mode == ScreenMode::kBrowse) line = std::min(s.lines_filled, s.lines_on_screen - 1);
-  hide_pulldown();
-  const int key = read_line(line);
+  s.view->hide_pulldown();
+  const int key = read_line(s, line);
   if (is_cancel(key)) {
     s.pending_key = 0;
     s.current_line = remembered;
     call_abandon_hook();
-    repaint();
+    repaint(s);
     dbase::unlock_all();
-    return;
+    return CommandResult::kNextKey;
   }
-  call_hook(line);
+  s.view->run_record_hook(s.first_line_row + line);
   if (dbase::append() == 0 && dbase::flush() == 0) {
     s.current_record = dbase::record_number();
     s.current_line = line;
@@ -67,39 +53,38 @@ void add_record(bool copy) {
     s.current_line = remembered;  // nothing was added: the screen shows what is on file
   }
   if (ends_edit_only(key)) s.pending_key = 0;
-  resync();
-  settle();
-  repaint();
+  resync(s);
+  settle(s);
+  repaint(s);
   dbase::unlock_all();
+  return CommandResult::kNextKey;
 }
 
-void set_mark(bool marked) {
-  BrowseState& s = state();
-  if (s.no_record || s.current_record <= 0) return;
-  resync();
+CommandResult set_mark(BrowseState& s, bool marked) {
+  if (s.no_record || s.current_record <= 0) return CommandResult::kNextKey;
+  resync(s);
   if ((marked ? dbase::mark_deleted() : dbase::recall()) == 0) dbase::flush();
-  hide_pulldown();
-  platform::window_select(s.window);
-  paint_line(s.current_line);
+  s.view->hide_pulldown();
+  paint_line(s, s.current_line);
   dbase::unlock_all();
+  return CommandResult::kNextKey;
 }
 
 }  // namespace
 
-void modify_record() {
-  BrowseState& s = state();
-  if (s.no_record) return;
-  hide_pulldown();
-  resync();
+CommandResult modify_record(BrowseState& s) {
+  if (s.no_record) return CommandResult::kNextKey;
+  s.view->hide_pulldown();
+  resync(s);
   dbase::unlock_all();
-  const int key = read_line(s.current_line);
+  const int key = read_line(s, s.current_line);
   if (is_cancel(key)) {
     s.pending_key = 0;
     dbase::go_record(s.current_record);  // read afresh: the edits are dropped
     call_abandon_hook();
   } else {
     if (dbase::lock_record(s.current_record) == 0) {
-      call_hook(s.current_line);
+      s.view->run_record_hook(s.first_line_row + s.current_line);
       if (dbase::write_record(s.current_record) == 0) dbase::flush();
     } else {
       dbase::go_record(s.current_record);  // not written: show what is on file
@@ -107,14 +92,15 @@ void modify_record() {
     }
     if (ends_edit_only(key)) s.pending_key = 0;
   }
-  repaint();
-  place_cursor();
+  repaint(s);
+  place_cursor(s);
   dbase::unlock_all();
+  return CommandResult::kNextKey;
 }
 
-void add_blank_record() { add_record(false); }
-void add_copy_record() { add_record(true); }
-void delete_record() { set_mark(true); }
-void undelete_record() { set_mark(false); }
+CommandResult add_blank_record(BrowseState& s) { return add_record(s, false); }
+CommandResult add_copy_record(BrowseState& s) { return add_record(s, true); }
+CommandResult delete_record(BrowseState& s) { return set_mark(s, true); }
+CommandResult undelete_record(BrowseState& s) { return set_mark(s, false); }
 
 }  // namespace browser

@@ -1,11 +1,11 @@
 // The menu bar and its pull-downs, and the command key filter through which every menu of
-// the run reads its keys.
+// the run reads its keys. The menu layer calls its actions and the filter without
+// arguments, so they reach the run through the one that is open (runs do not nest).
 #include "browser/browse_menu.h"
 
 #include <span>
 
 #include "browser/browse_commands.h"
-#include "browser/browse_state.h"
 #include "dbase/dbase.h"
 #include "platform/keys.h"
 #include "platform/menu.h"
@@ -15,6 +15,25 @@ namespace {
 
 using namespace platform;
 
+BrowseState* g_run = nullptr;  // the run whose menus are open
+
+// A menu item's action: the command on the open run. A command that ends the run leaves
+// Ctrl+C for the filter, which ends the menus with it.
+template <Command run>
+void on_open_run() {
+  if (run(*g_run) == CommandResult::kLeave) g_run->pending_key = kKeyCtrlC;
+}
+
+int command_key_filter() {
+  const int key = take_key(*g_run);
+  switch (handle_key(*g_run, key)) {
+    case CommandResult::kNextKey: return 0;
+    case CommandResult::kToMenu: return key;
+    case CommandResult::kLeave: return kKeyCtrlC;
+  }
+  return key;
+}
+
 struct PulldownItem {
   const char* text;
   int hot_key;
@@ -22,21 +41,21 @@ struct PulldownItem {
 };
 
 constexpr PulldownItem kModifyItems[] = {
-    {"Modify Record", 'M', modify_record},
-    {"Delete Record", 'D', delete_record},
-    {"Undelete Record", 'U', undelete_record},
+    {"Modify Record", 'M', on_open_run<modify_record>},
+    {"Delete Record", 'D', on_open_run<delete_record>},
+    {"Undelete Record", 'U', on_open_run<undelete_record>},
 };
 constexpr PulldownItem kAddItems[] = {
-    {"Add Blank", 'A', add_blank_record},
-    {"Add Copy", 'C', add_copy_record},
+    {"Add Blank", 'A', on_open_run<add_blank_record>},
+    {"Add Copy", 'C', on_open_run<add_copy_record>},
 };
 constexpr PulldownItem kPositionItems[] = {
-    {"Record", 'R', record_number_command},
-    {"Top", 'T', go_top_record},
-    {"Bottom", 'B', go_bottom_record},
+    {"Record", 'R', on_open_run<record_number_command>},
+    {"Top", 'T', on_open_run<go_top_record>},
+    {"Bottom", 'B', on_open_run<go_bottom_record>},
 };
 constexpr PulldownItem kFindItems[] = {
-    {"Find", 'F', find_command},
+    {"Find", 'F', on_open_run<find_command>},
     {"Select Record Ordering Index", 'S', nullptr},  // opens the ordering menu
 };
 
@@ -58,98 +77,45 @@ int add_bar_item(int bar, const char* text, MenuAction action, int submenu) {
   return e;
 }
 
-// The command key table: letters and their Alt keys, and the paging keys.
-struct CommandKey {
-  int key;
-  int alt;
-  void (*run)();
-};
-
-constexpr CommandKey kCommandKeys[] = {
-    {'A', kKeyAltA, add_blank_record}, {'B', kKeyAltB, go_bottom_record},
-    {'C', kKeyAltC, add_copy_record},  {'D', kKeyAltD, delete_record},
-    {'E', kKeyAltE, to_edit_screen},   {'F', kKeyAltF, find_command},
-    {'H', kKeyAltH, show_help},        {'M', kKeyAltM, modify_record},
-    {'R', kKeyAltR, record_number_command}, {'S', kKeyAltS, choose_ordering},
-    {'T', kKeyAltT, go_top_record},    {'U', kKeyAltU, undelete_record},
-    {'Z', kKeyAltZ, to_browse_screen}, {kKeyPgUp, 0, page_back},
-    {kKeyPgDn, 0, page_forward},       {kRedrawKey, 0, redraw_after_ordering},
-};
-
-int to_upper(int key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
-
 }  // namespace
 
-void build_menus() {
-  BrowseState& s = state();
-  s.ordering_menu = make_ordering_menu();
-  s.modify_menu = make_pulldown(kModifyItems);
-  s.add_menu = make_pulldown(kAddItems);
-  s.position_menu = make_pulldown(kPositionItems);
+BrowseMenus open_menus(BrowseState& s) {
+  g_run = &s;
+  BrowseMenus m;
+  m.ordering = build_ordering_menu([] { ordering_chosen(*g_run); });
+  m.modify = make_pulldown(kModifyItems);
+  m.add = make_pulldown(kAddItems);
+  m.position = make_pulldown(kPositionItems);
   const bool has_index = !dbase::table_indexes().empty();
   if (has_index) {
-    s.find_menu = make_pulldown(kFindItems);
-    if (s.ordering_menu >= 0) menu_item_submenu(s.find_menu, 1, s.ordering_menu);
+    m.find = make_pulldown(kFindItems);
+    if (m.ordering >= 0) menu_item_submenu(m.find, 1, m.ordering);
   }
-  s.bar = menu_create();
-  add_bar_item(s.bar, "Help", show_help, -1);
-  add_bar_item(s.bar, "Modify", nullptr, s.modify_menu);
-  add_bar_item(s.bar, "Add", nullptr, s.add_menu);
-  add_bar_item(s.bar, "Position", nullptr, s.position_menu);
-  if (has_index) add_bar_item(s.bar, "Find", nullptr, s.find_menu);
-  s.toggle_entry = -1;
-  if (s.browse_painter && s.edit_painter) s.toggle_entry = add_bar_item(s.bar, s.toggle_text, switch_screens, -1);
-  add_bar_item(s.bar, "Exit", nullptr, -1);
-  menu_layout_bar(s.bar, kBarRow, kBarFirstColumn, kBarGap);
-  menu_exit_keys(s.bar, {kKeyCtrlC});
+  m.bar = menu_create();
+  add_bar_item(m.bar, "Help", on_open_run<show_help>, -1);
+  add_bar_item(m.bar, "Modify", nullptr, m.modify);
+  add_bar_item(m.bar, "Add", nullptr, m.add);
+  add_bar_item(m.bar, "Position", nullptr, m.position);
+  if (has_index) add_bar_item(m.bar, "Find", nullptr, m.find);
+  if (s.browse_painter && s.edit_painter)
+    m.toggle_entry = add_bar_item(m.bar, s.toggle_text, on_open_run<switch_screens>, -1);
+  add_bar_item(m.bar, "Exit", nullptr, -1);
+  menu_layout_bar(m.bar, kBarRow, kBarFirstColumn, kBarGap);
+  menu_exit_keys(m.bar, {kKeyCtrlC});
+  menu_set_key_filter(command_key_filter);
+  return m;
 }
 
-void show_toggle_text() {
-  BrowseState& s = state();
-  if (s.toggle_entry < 0) return;
-  menu_item_text(s.bar, s.toggle_entry, s.toggle_text);
-  menu_redraw(s.bar);  // at once, also while a pull-down is open
-}
-
-void close_bar() {
-  BrowseState& s = state();
-  menu_hide(s.bar);
-  menu_close(s.bar);
-  s.bar = -1;
-}
-
-void close_menus() {
-  BrowseState& s = state();
-  for (int* m : {&s.ordering_menu, &s.find_menu, &s.position_menu, &s.add_menu, &s.modify_menu}) {
-    if (*m >= 0) menu_close(*m);
-    *m = -1;
+void close_menus(BrowseMenus& m) {
+  menu_hide(m.bar);
+  menu_close(m.bar);
+  m.bar = -1;
+  menu_set_key_filter(nullptr);
+  for (int* menu : {&m.ordering, &m.find, &m.position, &m.add, &m.modify}) {
+    if (*menu >= 0) menu_close(*menu);
+    *menu = -1;
   }
-}
-
-int command_key_filter() {
-  BrowseState& s = state();
-  if (s.leave_menu) {
-    s.leave_menu = false;
-    return kKeyEsc;
-  }
-  int key = s.pending_key;
-  s.pending_key = 0;
-  if (key == 0) key = read_key();
-  if (key >= 1 && key <= 254) key = to_upper(key);
-  const bool on_bar = menu_running() == s.bar;
-  if (!on_bar && key >= 'A' && key <= 'Z') return key;  // a pull-down's hot key
-  if (key == 'X' || key == kKeyAltX) return kKeyCtrlC;
-  if (key == kKeyUp || key == kKeyDown) {
-    if (on_bar) (key == kKeyUp ? previous_record : next_record)();
-    return key;
-  }
-  for (const CommandKey& c : kCommandKeys) {
-    if (key == c.key || (c.alt != 0 && key == c.alt)) {
-      c.run();
-      return 0;
-    }
-  }
-  return key;
+  g_run = nullptr;
 }
 
 }  // namespace browser

@@ -1,12 +1,11 @@
 // The benchmark drives the facility's commands directly (browser/browse_commands.h, private
-// to browser/), as its command key filter does when a key arrives; keys that a dialog reads
-// are pushed in first.
+// to browser/) on the state of the open run, as its command key filter does when a key
+// arrives; keys that a dialog reads are pushed in first.
 #include "bench/facility/commands.h"
 
 #include <string>
 
 #include "browser/browse_commands.h"
-#include "browser/browse_state.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "platform/keys.h"
@@ -30,8 +29,6 @@ const std::vector<Order> kOrders = {
 
 namespace {
 
-using browser::state;
-
 // The key of the record in the middle of the table, as the Find dialog would be typed it.
 std::string middle_key(const Order& order) {
   dbase::go_record((dbase::record_count() + 1) / 2);
@@ -53,42 +50,42 @@ void push_typed(const std::string& text) {
 }
 
 // Untimed: back to where the command can go on (the end of the table was reached).
-void restart(Command command) {
+void restart(browser::BrowseState& s, Command command) {
   switch (command) {
     case Command::kDown:
     case Command::kPgDn:
-      browser::go_top_record();
-      browser::page_forward();  // the cursor on the last line: every Down scrolls
+      browser::go_top_record(s);
+      browser::page_forward(s);  // the cursor on the last line: every Down scrolls
       break;
     case Command::kPgUp:
-      browser::go_bottom_record();
+      browser::go_bottom_record(s);
       break;
     default:
       break;
   }
 }
 
-void run_once(Command command, const Order& order, bool* flip) {
+void run_once(browser::BrowseState& s, Command command, const Order& order, bool* flip) {
   switch (command) {
-    case Command::kDown: browser::next_record(); break;
-    case Command::kPgDn: browser::page_forward(); break;
-    case Command::kPgUp: browser::page_back(); break;
-    case Command::kBottom: browser::go_bottom_record(); break;
-    case Command::kTop: browser::go_top_record(); break;
+    case Command::kDown: browser::next_record(s); break;
+    case Command::kPgDn: browser::page_forward(s); break;
+    case Command::kPgUp: browser::page_back(s); break;
+    case Command::kBottom: browser::go_bottom_record(s); break;
+    case Command::kTop: browser::go_top_record(s); break;
     case Command::kFindPresent:
       push_typed(g_present_key);
-      browser::find_command();
+      browser::find_command(s);
       break;
     case Command::kFindAbsent:
       push_typed(order.index == &ledger::CBA2 ? "~~~~~~" : "99999999");
       platform::key_push_back(' ');  // for the end-of-file box
-      browser::find_command();
+      browser::find_command(s);
       break;
     case Command::kOrdering:
       // Into the order and out to record-number ordering, in turn, as the menu's choice does.
       dbase::select_index(*flip ? -1 : *order.index);
       *flip = !*flip;
-      browser::redraw_after_ordering();
+      browser::redraw_after_ordering(s);
       break;
   }
   platform::screen_flush();
@@ -100,16 +97,16 @@ bool moves_to_an_end(Command command) {
 
 // Untimed: away from where the command goes, so that each run changes what the screen shows
 // (an unchanged screen would cost the terminal nothing).
-void move_away(Command command) {
+void move_away(browser::BrowseState& s, Command command) {
   switch (command) {
     case Command::kTop:
     case Command::kFindPresent:
-      browser::page_forward();
-      browser::page_forward();
+      browser::page_forward(s);
+      browser::page_forward(s);
       break;
     case Command::kBottom:
-      browser::page_back();
-      browser::page_back();
+      browser::page_back(s);
+      browser::page_back(s);
       break;
     default:
       return;
@@ -123,36 +120,36 @@ bool moves_away_first(Command command) {
 
 }  // namespace
 
-void prepare(const Order& order, Command command) {
+void prepare(browser::BrowseState& s, const Order& order, Command command) {
   g_present_key = middle_key(order);
   dbase::select_index(*order.index);
-  browser::redraw_after_ordering();
-  browser::go_top_record();
-  restart(command);
+  browser::redraw_after_ordering(s);
+  browser::go_top_record(s);
+  restart(s, command);
   platform::screen_flush();
 }
 
-void run(benchmark::State& bench, const Order& order, Command command) {
-  prepare(order, command);
+void run(benchmark::State& bench, browser::BrowseState& s, const Order& order, Command command) {
+  prepare(s, order, command);
   bool flip = false;
   for (auto _ : bench) {
     if (moves_away_first(command)) {
       bench.PauseTiming();
-      move_away(command);
+      move_away(s, command);
       bench.ResumeTiming();
     }
-    const long before = state().current_record;
-    const int line = state().current_line;
-    run_once(command, order, &flip);
-    if (moves_to_an_end(command) && state().current_record == before && state().current_line == line) {
+    const long before = s.current_record;
+    const int line = s.current_line;
+    run_once(s, command, order, &flip);
+    if (moves_to_an_end(command) && s.current_record == before && s.current_line == line) {
       bench.PauseTiming();
-      restart(command);
+      restart(s, command);
       bench.ResumeTiming();
     }
   }
   if (command == Command::kOrdering && flip) {
     dbase::select_index(-1);
-    browser::redraw_after_ordering();
+    browser::redraw_after_ordering(s);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/browse_state.h"
+
 namespace facility_bench {
 
 // The commands timed, in the order they are reported.
@@ -26,10 +28,10 @@ struct Order {
 };
 extern const std::vector<Order> kOrders;
 
-// Puts the facility on the browse screen of the open ledger in `order`, where `command`
-// starts from, untimed.
-void prepare(const Order& order, Command command);
+// Puts the facility's run `s` on the browse screen of the open ledger in `order`, where
+// `command` starts from, untimed.
+void prepare(browser::BrowseState& s, const Order& order, Command command);
 // The timed loop.
-void run(benchmark::State& state, const Order& order, Command command);
+void run(benchmark::State& state, browser::BrowseState& s, const Order& order, Command command);
 
 }  // namespace facility_bench

@@ -12,13 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/collecting_reporter.h"
 #include "bench/facility/commands.h"
 #include "bench/facility/summary.h"
-#include "browser/browse_state.h"
 #include "browser/cashbook_screens.h"
+#include "browser/terminal_view.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "platform/terminal.h"
@@ -37,10 +38,11 @@ int g_open = -1;
 int g_engine_errors = 0;
 FILE* g_screen_out = nullptr;
 FILE* g_keys_in = nullptr;
+std::unique_ptr<browser::TerminalRun> g_run;  // the facility on the open ledger
 
 void close_open_ledger() {
   if (g_open < 0) return;
-  browser::end_run();
+  g_run.reset();
   ledger::close_ledger();
   g_open = -1;
 }
@@ -58,7 +60,8 @@ bool use_ledger(int which) {
   dbase::select_table(ledger::CASHB1);
   l.items = dbase::record_count();
   browser::set_record_hook(browser::do_nothing_hook);
-  browser::begin_run(browser::cashbook_browse_screen, nullptr, browser::StartScreen::kBrowse);
+  g_run = std::make_unique<browser::TerminalRun>(browser::cashbook_browse_screen, nullptr,
+                                                 browser::StartScreen::kBrowse);
   g_open = which;
   return true;
 }
@@ -76,7 +79,7 @@ void register_all() {
                 state.SkipWithError("the ledger cannot be used");
                 return;
               }
-              run(state, *o, command);
+              run(state, g_run->state(), *o, command);
             })
             ->UseRealTime()
             ->MinTime(0.2);
