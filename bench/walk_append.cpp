@@ -28,7 +28,7 @@ void walk_ours(benchmark::State& state, const IndexOrder& order, const std::stri
   Check check;
   for (auto _ : state) {
     check = {};
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
       check.sum = fold(check.sum, check.rows++, dbase::field_number(NETRECD), dbase::field_number(VATRECD),
                        dbase::field_number(NETPAID), dbase::field_number(VATPAID));
     }
@@ -58,22 +58,22 @@ void walk_sqlite(benchmark::State& state, const IndexOrder& order, const std::st
 }
 
 // The blank buffer filled field by field, then appended; every open index takes its keys.
+// A field that cannot be written leaves the item unwritten.
 int append_item(const Item& item) {
   using namespace ledger;
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, item.cashref2);
-  dbase::write_field_integer(CB_NO, item.cb_no);
-  dbase::write_field(DATE, item.date);
-  dbase::write_field_integer(PERIOD, item.period);
-  dbase::write_field(DETAILS, item.details);
-  dbase::write_field_integer(VAT_CODE, item.vat_code);
-  dbase::write_field(NETRECD, item.netrecd);
-  dbase::write_field(VATRECD, item.vatrecd);
-  dbase::write_field(NETPAID, item.netpaid);
-  dbase::write_field(VATPAID, item.vatpaid);
-  dbase::write_field_integer(NL_NO, item.nl_no);
-  dbase::write_field_integer(BANK_REC, item.bank_rec);
-  return dbase::append();
+  const bool filled = dbase::go_record(0) == 0 && dbase::write_field(CASHREF2, item.cashref2) == 0 &&
+                      dbase::write_field_integer(CB_NO, item.cb_no) == 0 &&
+                      dbase::write_field(DATE, item.date) == 0 &&
+                      dbase::write_field_integer(PERIOD, item.period) == 0 &&
+                      dbase::write_field(DETAILS, item.details) == 0 &&
+                      dbase::write_field_integer(VAT_CODE, item.vat_code) == 0 &&
+                      dbase::write_field(NETRECD, item.netrecd) == 0 &&
+                      dbase::write_field(VATRECD, item.vatrecd) == 0 &&
+                      dbase::write_field(NETPAID, item.netpaid) == 0 &&
+                      dbase::write_field(VATPAID, item.vatpaid) == 0 &&
+                      dbase::write_field_integer(NL_NO, item.nl_no) == 0 &&
+                      dbase::write_field_integer(BANK_REC, item.bank_rec) == 0;
+  return filled ? dbase::append() : -1;
 }
 
 // A fresh copy of the ledger's files in folder, made durable, and opened there.

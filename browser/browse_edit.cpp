@@ -43,8 +43,9 @@ void add_record(bool copy) {
   BrowseState& s = state();
   if (copy) {
     resync();
-  } else {
-    dbase::go_record(0);
+  } else if (dbase::go_record(0) != 0) {
+    (void)dbase::unlock_all();  // the buffer was not blanked: nothing is added
+    return;
   }
   const int remembered = s.current_line;
   int line = 0;
@@ -56,7 +57,7 @@ void add_record(bool copy) {
     s.current_line = remembered;
     call_abandon_hook();
     repaint();
-    dbase::unlock_all();
+    (void)dbase::unlock_all();
     return;
   }
   call_hook(line);
@@ -70,18 +71,19 @@ void add_record(bool copy) {
   resync();
   settle();
   repaint();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void set_mark(bool marked) {
   BrowseState& s = state();
   if (s.no_record || s.current_record <= 0) return;
   resync();
-  if ((marked ? dbase::mark_deleted() : dbase::recall()) == 0) dbase::flush();
+  // A flush that fails has said so in the error box; the mark is written either way.
+  if ((marked ? dbase::mark_deleted() : dbase::recall()) == 0) (void)dbase::flush();
   hide_pulldown();
   platform::window_select(s.window);
   paint_line(s.current_line);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 }  // namespace
@@ -91,25 +93,26 @@ void modify_record() {
   if (s.no_record) return;
   hide_pulldown();
   resync();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   const int key = read_line(s.current_line);
   if (is_cancel(key)) {
     s.pending_key = 0;
-    dbase::go_record(s.current_record);  // read afresh: the edits are dropped
+    (void)dbase::go_record(s.current_record);  // read afresh: the edits are dropped
     call_abandon_hook();
   } else {
     if (dbase::lock_record(s.current_record) == 0) {
       call_hook(s.current_line);
-      if (dbase::write_record(s.current_record) == 0) dbase::flush();
+      // A flush that fails has said so; the record is written and shown as it is on file.
+      if (dbase::write_record(s.current_record) == 0) (void)dbase::flush();
     } else {
-      dbase::go_record(s.current_record);  // not written: show what is on file
+      (void)dbase::go_record(s.current_record);  // not written: show what is on file
       call_abandon_hook();
     }
     if (ends_edit_only(key)) s.pending_key = 0;
   }
   repaint();
   place_cursor();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void add_blank_record() { add_record(false); }
