@@ -46,12 +46,12 @@ void record_number_command() {
   const BrowseState& s = state();
   act_on(record_number_dialog(s.current_record, s.no_record));
   place_cursor();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void find_command() {
   act_on(find_dialog());
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void choose_ordering() {

@@ -15,7 +15,7 @@ void step(int direction) {
   const int r = dbase::skip(direction);
   if (r < 0) return;
   if (r != dbase::kMoved) {
-    dbase::unlock_all();
+    (void)dbase::unlock_all();
     return;
   }
   s.current_line += direction;
@@ -27,7 +27,7 @@ void step(int direction) {
   } else {
     place_cursor();
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 // Within the page the cursor goes to its first or last filled line; from there a whole
@@ -36,22 +36,22 @@ void page(int direction) {
   BrowseState& s = state();
   resync();
   if (direction < 0 && s.current_line != 0) {
-    dbase::skip(-s.current_line);
+    (void)dbase::skip(-s.current_line);
     s.current_record = table_record();
     s.current_line = 0;
     place_cursor();
   } else if (direction > 0 && s.current_line < s.lines_filled - 1) {
-    dbase::skip(s.lines_filled - 1 - s.current_line);
+    (void)dbase::skip(s.lines_filled - 1 - s.current_line);
     s.current_record = table_record();
     s.current_line = s.lines_filled - 1;
     place_cursor();
   } else {
-    if (dbase::skip(direction * static_cast<long>(s.lines_on_screen)) == dbase::kPastEnd) dbase::skip(-1);
+    if (dbase::skip(direction * static_cast<long>(s.lines_on_screen)) == dbase::kPastEnd) (void)dbase::skip(-1);
     s.current_record = table_record();
     hide_pulldown();
     repaint();
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 }  // namespace
@@ -63,25 +63,25 @@ void page_forward() { page(+1); }
 
 void go_top_record() {
   BrowseState& s = state();
-  dbase::go_top();
+  (void)dbase::go_top();
   s.current_line = 0;
   s.current_record = table_record();
   hide_pulldown();
   repaint();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void go_bottom_record() {
   BrowseState& s = state();
-  dbase::go_bottom();
+  (void)dbase::go_bottom();
   const long last = table_record();
-  dbase::skip(-(s.lines_on_screen - 1));
+  (void)dbase::skip(-(s.lines_on_screen - 1));
   hide_pulldown();
   paint_from(table_record());
   s.current_record = last;
   s.current_line = std::max(0, s.lines_filled - 1);
   place_cursor();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 }  // namespace browser

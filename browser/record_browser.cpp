@@ -32,7 +32,7 @@ void enter_screen(bool edit) {
   s.cursor_column = has_field ? first.col : 0;
   std::memcpy(s.toggle_text, edit ? "Browse" : "Edit  ", sizeof s.toggle_text);
   repaint();
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void switch_screens() {
@@ -64,7 +64,7 @@ void redraw_after_ordering() {
     s.current_record = s.no_record ? 0 : s.saved_record;
     s.current_line = 0;
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 void begin_run(Painter browse, Painter edit, StartScreen start) {

@@ -23,7 +23,7 @@ std::string name_slot(int index, dbase::FieldHandle key, double number) {
   if (ledger::NAMES1 < 0 || index < 0) return kNotFound;
   dbase::select_table(ledger::NAMES1);
   dbase::select_index(index);
-  dbase::seek_number(number);
+  (void)dbase::seek_number(number);
   // A search that stops on a greater number (or at the end, on the blank buffer) finds
   // nothing: only a record bearing exactly the number names it.
   if (dbase::at_eof() || dbase::field_number(key) != number) return kNotFound;

@@ -82,7 +82,7 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
   const long from = rep.options().from_acc, to = rep.options().to_acc;
   const bool walk = start_cashbook_walk(CBA3, from);
   KeyField cash_book(CB_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     const long n = cash_book.value();
     if (n < from) continue;
     if (n > to) break;

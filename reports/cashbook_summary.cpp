@@ -48,7 +48,7 @@ void cashbook_summary(Report& rep) {
   line(rep, "");
   const bool walk = start_cashbook_walk(CBA3);
   KeyField cash_book(CB_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     const long n = cash_book.value();
     if (rep.records_seen == 0) {
       start_line(rep);

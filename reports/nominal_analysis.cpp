@@ -127,7 +127,7 @@ void nominal_analysis(Report& rep) {
   const long from = rep.options().from_acc, to = rep.options().to_acc;
   const bool walk = start_cashbook_walk(CBA4, from);
   KeyField account(NL_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     const long n = account.value();
     if (n < from) continue;
     if (n > to) break;

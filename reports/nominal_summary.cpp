@@ -64,7 +64,7 @@ void nominal_summary(Report& rep) {
   line(rep, "");
   const bool walk = start_cashbook_walk(CBA4);
   KeyField account(NL_NO);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     const long n = account.value();
     if (rep.records_seen == 0) {
       start_line(rep);

@@ -17,7 +17,7 @@ ReportOptions read_report_options() {
   ReportOptions o;
   if (use_table(TableId::kOptions) < 0) return o;
   dbase::select_index(OPT1);
-  dbase::seek_number(1);
+  (void)dbase::seek_number(1);  // the record the search stops on counts, found or not
   o.from_acc = static_cast<int>(dbase::field_integer(FROM_ACC));
   o.to_acc = static_cast<int>(dbase::field_integer(TO_ACC));
   o.from_per = static_cast<int>(dbase::field_integer(FROM_PER));
@@ -173,7 +173,7 @@ void Report::write_name(int row, int col, long number, int index, dbase::FieldHa
   if (NAMES1 < 0 || index < 0) return out_->write(row, col, not_found);
   dbase::select_table(NAMES1);
   dbase::select_index(index);
-  dbase::seek_number(static_cast<double>(number));
+  (void)dbase::seek_number(static_cast<double>(number));
   // A seek past every key ends on the blank buffer, whose number reads as 0: only an entry
   // that is there and bears the number names it.
   if (!dbase::at_eof() && dbase::field_integer(key) == number) {

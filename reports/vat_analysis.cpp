@@ -103,7 +103,7 @@ void vat_analysis(Report& rep) {
   const bool walk = start_cashbook_walk(CBA5);
   bool first = true;
   KeyField code(VAT_CODE);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     // An item outside the periods changes nothing, the previous code included.
     if (!in_range(rep)) continue;
     const long c = code.value();

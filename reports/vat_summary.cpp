@@ -64,7 +64,7 @@ void vat_summary(Report& rep) {
   const bool walk = start_cashbook_walk(CBA5);
   bool started = false;
   KeyField code(VAT_CODE);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     if (!in_range(rep)) continue;
     const long c = code.value();
     if (!started) {

@@ -53,7 +53,7 @@ class PackCount : public TableTest, public ::testing::WithParamInterface<CountCa
         ASSERT_EQ(dbase::mark_deleted(), 0);
       }
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     set_header_count("ITEMS.DBF", kStored - GetParam().beyond);
   }
   void TearDown() override {
@@ -88,7 +88,7 @@ TEST_P(PackCount, OneUncountedRecordIsCutMoreStopThePack) {
   EXPECT_EQ(notices[1], (std::vector<std::string>{
                             "ITEMS.DBF has not been packed: the file holds 60 records",
                             "but its header counts " + std::to_string(counted) + ". Nothing was changed."}));
-  dbase::close_all();
+  (void)dbase::close_all();
   EXPECT_EQ(folder(), before);
   // Reindex cuts nothing: it rebuilds every index from the counted records.
   reopen();
@@ -107,8 +107,8 @@ TEST_P(PackCount, AnAppendNeverOverwritesMoreThanOneUncountedRecord) {
   ASSERT_EQ(dbase::reindex(), 0);  // indexes of the counted records only, as after a mend
   notices.clear();
   const auto before = folder();
-  dbase::go_record(0);
-  dbase::write_field(ref, "NEW");
+  ASSERT_EQ(dbase::go_record(0), 0);
+  ASSERT_EQ(dbase::write_field(ref, "NEW"), 0);
   const int result = dbase::append();
   if (c.packs) {
     EXPECT_EQ(result, 0);
@@ -125,7 +125,7 @@ TEST_P(PackCount, AnAppendNeverOverwritesMoreThanOneUncountedRecord) {
                             "No record was added to ITEMS.DBF: the file holds 60 records",
                             "but its header counts " + std::to_string(counted) + ". Nothing was changed."}));
   EXPECT_EQ(dbase::record_count(), counted);
-  dbase::close_all();
+  (void)dbase::close_all();
   EXPECT_EQ(folder(), before);
 }
 

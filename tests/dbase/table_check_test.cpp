@@ -49,7 +49,7 @@ class TableCheck : public TableTest {
     TableTest::SetUp();
     make_indexed_items();
     for (int i = 0; i < 60; ++i) add("R" + std::to_string(100 - i), i % 7, "20260115", i * 1.25);
-    dbase::close_all();
+    (void)dbase::close_all();
   }
   std::unique_ptr<Table> open_checked(Table::CheckState* state) {
     std::unique_ptr<Table> t = Table::open_to_check("ITEMS.DBF", state);
@@ -84,7 +84,7 @@ TEST_F(TableCheck, ReadsOnlyAndReportsWhatACrashLeftWithoutMendingIt) {
     EXPECT_EQ(t->check_index(x, &why), 0) << why;
   }
   EXPECT_EQ(other_process_locks(), 1) << "a checking copy must keep writers out";
-  t->close();
+  (void)t->close();
   t.reset();
   EXPECT_EQ(other_process_locks(), 0);
   for (auto op : {FaultyFileSystem::kCreate, FaultyFileSystem::kWrite, FaultyFileSystem::kTruncate,
@@ -166,7 +166,7 @@ TEST_F(MakeIndex, OverAMissingFileOrOneThatDoesNotOpen) {
     std::unique_ptr<Table> t = open_for_use();
     ASSERT_NE(t, nullptr);
     expect_sound(*t, t->make_index("BYBOOK.NDX", "BOOK"));
-    t->close();
+    (void)t->close();
     t = open_for_use();
     auto reopened = Index::open("BYBOOK.NDX", t->layout());
     ASSERT_NE(reopened, nullptr);
@@ -191,12 +191,12 @@ TEST_F(MakeIndex, AFailureAtAnyStepLeavesTheOldFileAsItWasAndNothingAttached) {
     }
     if (position < 0) {
       EXPECT_TRUE(t->indexes().empty()) << n;
-      t->close();
+      (void)t->close();
       EXPECT_EQ(testing_support::changed_files(before, testing_support::snapshot()), "") << "fault " << n;
     } else {
       // Only making the rename durable failed: the new index is in place.
       expect_sound(*t, position);
-      t->close();
+      (void)t->close();
       testing_support::restore(before);
     }
     ASSERT_LT(n, 100);

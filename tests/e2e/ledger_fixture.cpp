@@ -44,45 +44,51 @@ void LedgerSession::close() {
 
 int LedgerSession::add_item(const CashItem& item) {
   using namespace ledger;
+  bool filled = true;  // every field written
+  const auto put = [&filled](int result) { filled = filled && result == 0; };
   dbase::select_table(CASHB1);
   if (dbase::selected_table() != CASHB1) return -1;
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, item.ref);
-  dbase::write_field_integer(CB_NO, item.cash_book);
-  dbase::write_field(DATE, item.date);
-  dbase::write_field_integer(PERIOD, item.period);
-  dbase::write_field(DETAILS, item.details);
-  dbase::write_field_integer(VAT_CODE, item.vat_code);
-  dbase::write_field(NETRECD, item.net_received);
-  dbase::write_field(VATRECD, item.vat_received);
-  dbase::write_field(NETPAID, item.net_paid);
-  dbase::write_field(VATPAID, item.vat_paid);
-  dbase::write_field_integer(NL_NO, item.nominal);
-  dbase::write_field_integer(BANK_REC, item.bank_rec);
-  if (dbase::append() != 0) return -1;
+  put(dbase::go_record(0));
+  put(dbase::write_field(CASHREF2, item.ref));
+  put(dbase::write_field_integer(CB_NO, item.cash_book));
+  put(dbase::write_field(DATE, item.date));
+  put(dbase::write_field_integer(PERIOD, item.period));
+  put(dbase::write_field(DETAILS, item.details));
+  put(dbase::write_field_integer(VAT_CODE, item.vat_code));
+  put(dbase::write_field(NETRECD, item.net_received));
+  put(dbase::write_field(VATRECD, item.vat_received));
+  put(dbase::write_field(NETPAID, item.net_paid));
+  put(dbase::write_field(VATPAID, item.vat_paid));
+  put(dbase::write_field_integer(NL_NO, item.nominal));
+  put(dbase::write_field_integer(BANK_REC, item.bank_rec));
+  if (!filled || dbase::append() != 0) return -1;
   return dbase::flush();
 }
 
 int LedgerSession::add_name(const std::string& name, int cash_book, int nominal) {
   using namespace ledger;
+  bool filled = true;  // every field written
+  const auto put = [&filled](int result) { filled = filled && result == 0; };
   dbase::select_table(NAMES1);
   if (dbase::selected_table() != NAMES1) return -1;
-  dbase::go_record(0);
-  dbase::write_field(ALLNAMES, name);
-  dbase::write_field_integer(CASHB_NO, cash_book);
-  dbase::write_field_integer(NOMINAL_NO, nominal);
-  if (dbase::append() != 0) return -1;
+  put(dbase::go_record(0));
+  put(dbase::write_field(ALLNAMES, name));
+  put(dbase::write_field_integer(CASHB_NO, cash_book));
+  put(dbase::write_field_integer(NOMINAL_NO, nominal));
+  if (!filled || dbase::append() != 0) return -1;
   return dbase::flush();
 }
 
 int LedgerSession::add_options_record(int option, const std::string& your_name) {
   using namespace ledger;
+  bool filled = true;  // every field written
+  const auto put = [&filled](int result) { filled = filled && result == 0; };
   dbase::select_table(OPTION1);
   if (dbase::selected_table() != OPTION1) return -1;
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, option);
-  dbase::write_field(YOURN, your_name);
-  if (dbase::append() != 0) return -1;
+  put(dbase::go_record(0));
+  put(dbase::write_field_integer(OPTION, option));
+  put(dbase::write_field(YOURN, your_name));
+  if (!filled || dbase::append() != 0) return -1;
   return dbase::flush();
 }
 
@@ -110,7 +116,7 @@ std::vector<std::string> LedgerSession::walk(int table, int index, dbase::FieldH
   dbase::select_table(table);
   if (dbase::selected_table() != table) return texts;
   const int previous = dbase::select_index(index);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) texts.emplace_back(dbase::field_text(field));
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) texts.emplace_back(dbase::field_text(field));
   dbase::select_index(previous);
   return texts;
 }
@@ -120,7 +126,7 @@ std::vector<long> LedgerSession::walk_records(int table, int index) {
   dbase::select_table(table);
   if (dbase::selected_table() != table) return records;
   const int previous = dbase::select_index(index);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) records.push_back(dbase::record_number());
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) records.push_back(dbase::record_number());
   dbase::select_index(previous);
   return records;
 }

@@ -128,10 +128,10 @@ void set_options(const std::string& dir, int reptype, int page, int pause) {
   dbase::select_table(ledger::OPTION1);
   dbase::select_index(ledger::OPT1);
   ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
-  dbase::write_field(ledger::YOURN, std::string("Hollin Joinery"));
-  dbase::write_field_integer(ledger::REPTYPE, reptype);
-  dbase::write_field_integer(ledger::PAGE, page);
-  dbase::write_field_integer(ledger::PAUSE, pause);
+  ASSERT_EQ(dbase::write_field(ledger::YOURN, std::string("Hollin Joinery")), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::REPTYPE, reptype), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::PAGE, page), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::PAUSE, pause), 0);
   ASSERT_EQ(dbase::flush(), 0);
 }
 

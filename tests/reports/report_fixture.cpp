@@ -11,38 +11,39 @@ namespace report_test {
 using namespace ledger;
 
 FixtureLedger::FixtureLedger(const std::vector<Item>& items, const std::vector<Name>& names) {
+  const auto count = [this](int result) { errors_ += result != 0; };
   dbase::set_error_handler([this](int, const std::vector<std::string>&) { ++errors_; });
   std::string existing;
   if (create_ledger(".", &existing) != 0) ++errors_;
   open_ledger();
   dbase::select_table(OPTION1);
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, 1);
+  count(dbase::go_record(0));
+  count(dbase::write_field_integer(OPTION, 1));
   if (dbase::append() != 0) ++errors_;
   set_options(printer_options());
   dbase::select_table(NAMES1);
   for (const Name& n : names) {
-    dbase::go_record(0);
-    dbase::write_field(ALLNAMES, n.text);
-    dbase::write_field_integer(CASHB_NO, n.cash_book);
-    dbase::write_field_integer(NOMINAL_NO, n.nominal);
+    count(dbase::go_record(0));
+    count(dbase::write_field(ALLNAMES, n.text));
+    count(dbase::write_field_integer(CASHB_NO, n.cash_book));
+    count(dbase::write_field_integer(NOMINAL_NO, n.nominal));
     if (dbase::append() != 0) ++errors_;
   }
   dbase::select_table(CASHB1);
   for (const Item& item : items) {
-    dbase::go_record(0);
-    dbase::write_field(CASHREF2, item.ref);
-    dbase::write_field_integer(CB_NO, item.cash_book);
-    dbase::write_field(DATE, item.date);
-    dbase::write_field_integer(PERIOD, item.period);
-    dbase::write_field(DETAILS, item.details);
-    dbase::write_field_integer(VAT_CODE, item.vat_code);
-    dbase::write_field(NETRECD, item.net_received);
-    dbase::write_field(VATRECD, item.vat_received);
-    dbase::write_field(NETPAID, item.net_paid);
-    dbase::write_field(VATPAID, item.vat_paid);
-    dbase::write_field_integer(NL_NO, item.nominal);
-    dbase::write_field_integer(BANK_REC, item.bank_rec);
+    count(dbase::go_record(0));
+    count(dbase::write_field(CASHREF2, item.ref));
+    count(dbase::write_field_integer(CB_NO, item.cash_book));
+    count(dbase::write_field(DATE, item.date));
+    count(dbase::write_field_integer(PERIOD, item.period));
+    count(dbase::write_field(DETAILS, item.details));
+    count(dbase::write_field_integer(VAT_CODE, item.vat_code));
+    count(dbase::write_field(NETRECD, item.net_received));
+    count(dbase::write_field(VATRECD, item.vat_received));
+    count(dbase::write_field(NETPAID, item.net_paid));
+    count(dbase::write_field(VATPAID, item.vat_paid));
+    count(dbase::write_field_integer(NL_NO, item.nominal));
+    count(dbase::write_field_integer(BANK_REC, item.bank_rec));
     if (dbase::append() != 0) ++errors_;
   }
   // As after start-up: the cash book in CBA2 order, the names table selected.
@@ -56,17 +57,18 @@ FixtureLedger::~FixtureLedger() {
 }
 
 void FixtureLedger::set_options(const reports::ReportOptions& o) {
+  const auto count = [this](int result) { errors_ += result != 0; };
   const int previous = dbase::select_table(OPTION1);
   dbase::select_index(OPT1);
   if (dbase::seek_number(1) != dbase::kMoved) ++errors_;
-  dbase::write_field(YOURN, o.yourn);
-  dbase::write_field_integer(FROM_ACC, o.from_acc);
-  dbase::write_field_integer(TO_ACC, o.to_acc);
-  dbase::write_field_integer(FROM_PER, o.from_per);
-  dbase::write_field_integer(TO_PER, o.to_per);
-  dbase::write_field_integer(PAGE, o.page);
-  dbase::write_field_integer(PAUSE, o.pause);
-  dbase::write_field_integer(REPTYPE, o.reptype);
+  count(dbase::write_field(YOURN, o.yourn));
+  count(dbase::write_field_integer(FROM_ACC, o.from_acc));
+  count(dbase::write_field_integer(TO_ACC, o.to_acc));
+  count(dbase::write_field_integer(FROM_PER, o.from_per));
+  count(dbase::write_field_integer(TO_PER, o.to_per));
+  count(dbase::write_field_integer(PAGE, o.page));
+  count(dbase::write_field_integer(PAUSE, o.pause));
+  count(dbase::write_field_integer(REPTYPE, o.reptype));
   if (dbase::flush() != 0) ++errors_;
   dbase::select_table(previous);
 }

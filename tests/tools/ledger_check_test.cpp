@@ -201,10 +201,10 @@ void add_item_behind_an_index(const char* index) {
   dbase::set_error_handler([](int, const std::vector<std::string>&) {});
   ledger::open_ledger();
   dbase::select_table(ledger::CASHB1);
-  dbase::go_record(0);
-  dbase::write_field(ledger::CASHREF2, "NEW1");
-  dbase::write_field(ledger::CB_NO, 1.0);
-  dbase::append();
+  EXPECT_EQ(dbase::go_record(0), 0);
+  EXPECT_EQ(dbase::write_field(ledger::CASHREF2, "NEW1"), 0);
+  EXPECT_EQ(dbase::write_field(ledger::CB_NO, 1.0), 0);
+  EXPECT_EQ(dbase::append(), 0);
   ledger::close_ledger();
   dbase::set_error_handler(nullptr);
   write_file(index, saved);
