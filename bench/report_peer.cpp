@@ -206,7 +206,7 @@ int load_names(sqlite3* db) {
   using namespace ledger;
   dbase::select_table(NAMES1);
   const int previous = dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     const std::string name = dbase::field_text(ALLNAMES);
     sqlite3_bind_text(insert.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert.get(), 2, dbase::field_integer(CASHB_NO));

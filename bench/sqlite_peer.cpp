@@ -83,7 +83,7 @@ int load_cashbook(sqlite3* db) {
   using namespace ledger;
   dbase::select_table(CASHB1);
   dbase::select_index(-1);  // record-number order: rowid n is record n
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     Item item;
     item.ref = trimmed(dbase::field_text(CASHREF2));
     item.cash_book = dbase::field_integer(CB_NO);

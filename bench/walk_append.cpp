@@ -29,7 +29,7 @@ void walk_ours(benchmark::State& state, const IndexOrder& order, const std::stri
   Check check;
   for (auto _ : state) {
     check = {};
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
       check.sum = fold(check.sum, check.rows++, dbase::field_number(NETRECD), dbase::field_number(VATRECD),
                        dbase::field_number(NETPAID), dbase::field_number(VATPAID));
     }

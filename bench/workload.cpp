@@ -78,7 +78,7 @@ Present collect_present() {
   Present p;
   dbase::select_table(ledger::CASHB1);
   const int previous = dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     p.refs.insert(dbase::field_text(ledger::CASHREF2));
     p.accounts.insert(dbase::field_integer(ledger::NL_NO));
   }
@@ -92,7 +92,7 @@ void choose_seek_keys(Context& ctx, std::mt19937& rng) {
   const int absent = kSeekCount * kAbsentPercent / 100;
   dbase::select_table(ledger::CASHB1);
   for (int i = 0; i < kSeekCount - absent; ++i) {
-    dbase::go_record(record(rng));
+    (void)dbase::go_record(record(rng));
     ctx.text_keys.push_back(dbase::field_text(ledger::CASHREF2));
     ctx.number_keys.push_back(static_cast<double>(dbase::field_integer(ledger::NL_NO)));
   }

@@ -34,13 +34,13 @@ CommandResult show_help(BrowseState& s) {
 CommandResult record_number_command(BrowseState& s) {
   act_on(s, s.view->record_number_dialog(s.current_record, s.no_record));
   place_cursor(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
 CommandResult find_command(BrowseState& s) {
   act_on(s, s.view->find_dialog());
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 

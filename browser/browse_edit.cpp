@@ -29,8 +29,9 @@ void call_abandon_hook() {
 CommandResult add_record(BrowseState& s, bool copy) {
   if (copy) {
     resync(s);
-  } else {
-    dbase::go_record(0);
+  } else if (dbase::go_record(0) != 0) {
+    (void)dbase::unlock_all();  // the buffer was not blanked: nothing is added
+    return CommandResult::kNextKey;
   }
   const int remembered = s.current_line;
   int line = 0;
@@ -42,7 +43,7 @@ CommandResult add_record(BrowseState& s, bool copy) {
     s.current_line = remembered;
     call_abandon_hook();
     repaint(s);
-    dbase::unlock_all();
+    (void)dbase::unlock_all();
     return CommandResult::kNextKey;
   }
   s.view->run_record_hook(s.first_line_row + line);
@@ -56,17 +57,18 @@ CommandResult add_record(BrowseState& s, bool copy) {
   resync(s);
   settle(s);
   repaint(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
 CommandResult set_mark(BrowseState& s, bool marked) {
   if (s.no_record || s.current_record <= 0) return CommandResult::kNextKey;
   resync(s);
-  if ((marked ? dbase::mark_deleted() : dbase::recall()) == 0) dbase::flush();
+  // A flush that fails has said so in the error box; the mark is written either way.
+  if ((marked ? dbase::mark_deleted() : dbase::recall()) == 0) (void)dbase::flush();
   s.view->hide_pulldown();
   paint_line(s, s.current_line);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
@@ -76,25 +78,26 @@ CommandResult modify_record(BrowseState& s) {
   if (s.no_record) return CommandResult::kNextKey;
   s.view->hide_pulldown();
   resync(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   const int key = read_line(s, s.current_line);
   if (is_cancel(key)) {
     s.pending_key = 0;
-    dbase::go_record(s.current_record);  // read afresh: the edits are dropped
+    (void)dbase::go_record(s.current_record);  // read afresh: the edits are dropped
     call_abandon_hook();
   } else {
     if (dbase::lock_record(s.current_record) == 0) {
       s.view->run_record_hook(s.first_line_row + s.current_line);
-      if (dbase::write_record(s.current_record) == 0) dbase::flush();
+      // A flush that fails has said so; the record is written and shown as it is on file.
+      if (dbase::write_record(s.current_record) == 0) (void)dbase::flush();
     } else {
-      dbase::go_record(s.current_record);  // not written: show what is on file
+      (void)dbase::go_record(s.current_record);  // not written: show what is on file
       call_abandon_hook();
     }
     if (ends_edit_only(key)) s.pending_key = 0;
   }
   repaint(s);
   place_cursor(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 

@@ -13,7 +13,7 @@ CommandResult step(BrowseState& s, int direction) {
   const int r = dbase::skip(direction);
   if (r < 0) return CommandResult::kNextKey;
   if (r != dbase::kMoved) {
-    dbase::unlock_all();
+    (void)dbase::unlock_all();
     return CommandResult::kNextKey;
   }
   s.current_line += direction;
@@ -25,7 +25,7 @@ CommandResult step(BrowseState& s, int direction) {
   } else {
     place_cursor(s);
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
@@ -34,22 +34,22 @@ CommandResult step(BrowseState& s, int direction) {
 CommandResult page(BrowseState& s, int direction) {
   resync(s);
   if (direction < 0 && s.current_line != 0) {
-    dbase::skip(-s.current_line);
+    (void)dbase::skip(-s.current_line);
     s.current_record = table_record();
     s.current_line = 0;
     place_cursor(s);
   } else if (direction > 0 && s.current_line < s.lines_filled - 1) {
-    dbase::skip(s.lines_filled - 1 - s.current_line);
+    (void)dbase::skip(s.lines_filled - 1 - s.current_line);
     s.current_record = table_record();
     s.current_line = s.lines_filled - 1;
     place_cursor(s);
   } else {
-    if (dbase::skip(direction * static_cast<long>(s.lines_on_screen)) == dbase::kPastEnd) dbase::skip(-1);
+    if (dbase::skip(direction * static_cast<long>(s.lines_on_screen)) == dbase::kPastEnd) (void)dbase::skip(-1);
     s.current_record = table_record();
     s.view->hide_pulldown();
     repaint(s);
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
@@ -61,25 +61,25 @@ CommandResult page_back(BrowseState& s) { return page(s, -1); }
 CommandResult page_forward(BrowseState& s) { return page(s, +1); }
 
 CommandResult go_top_record(BrowseState& s) {
-  dbase::go_top();
+  (void)dbase::go_top();
   s.current_line = 0;
   s.current_record = table_record();
   s.view->hide_pulldown();
   repaint(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 
 CommandResult go_bottom_record(BrowseState& s) {
-  dbase::go_bottom();
+  (void)dbase::go_bottom();
   const long last = table_record();
-  dbase::skip(-(s.lines_on_screen - 1));
+  (void)dbase::skip(-(s.lines_on_screen - 1));
   s.view->hide_pulldown();
   paint_from(s, table_record());
   s.current_record = last;
   s.current_line = std::max(0, s.lines_filled - 1);
   place_cursor(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 

@@ -9,16 +9,16 @@ long table_record() { return dbase::at_eof() ? 0 : dbase::record_number(); }
 
 void resync(const BrowseState& s) {
   if (s.no_record) return;
-  if (dbase::at_eof() || dbase::record_number() != s.current_record) dbase::go_record(s.current_record);
+  if (dbase::at_eof() || dbase::record_number() != s.current_record) (void)dbase::go_record(s.current_record);
 }
 
 void settle(BrowseState& s) {
   if (dbase::at_eof()) {
-    dbase::go_top();
+    (void)dbase::go_top();
   } else if (dbase::skip(1) == -3) {
-    dbase::go_top();
+    (void)dbase::go_top();
   } else {
-    dbase::skip(-1);
+    (void)dbase::skip(-1);
   }
   s.no_record = dbase::at_eof();
   s.current_record = table_record();
@@ -33,9 +33,9 @@ void paint_from(BrowseState& s, long record) {
   // With no record (or none to stand on) every line is painted from the blank buffer.
   const bool blank = s.no_record || record < 1 || record > dbase::record_count();
   if (blank) {
-    dbase::go_record(0);
+    (void)dbase::go_record(0);
   } else {
-    dbase::go_record(record);
+    (void)dbase::go_record(record);
   }
   for (int i = 0; i < s.lines_on_screen; ++i) {
     const bool filled = !blank && !dbase::at_eof();
@@ -43,14 +43,14 @@ void paint_from(BrowseState& s, long record) {
     if (!filled) continue;
     ++s.lines_filled;
     if (i == s.current_line) s.current_record = dbase::record_number();
-    dbase::skip(1);
+    (void)dbase::skip(1);
   }
 }
 
 void repaint(BrowseState& s) {
   s.saved_record = dbase::record_number();
   resync(s);
-  dbase::skip(-s.current_line);
+  (void)dbase::skip(-s.current_line);
   paint_from(s, table_record());
   place_cursor(s);
 }

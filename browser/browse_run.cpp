@@ -23,7 +23,7 @@ void enter_screen(BrowseState& s, ScreenMode mode) {
   s.cursor_column = shape.has_field ? shape.field_column : 0;
   std::memcpy(s.toggle_text, edit ? "Browse" : "Edit  ", sizeof s.toggle_text);
   repaint(s);
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ CommandResult redraw_after_ordering(BrowseState& s) {
     s.current_record = s.no_record ? 0 : s.saved_record;
     s.current_line = 0;
   }
-  dbase::unlock_all();
+  (void)dbase::unlock_all();
   return CommandResult::kNextKey;
 }
 

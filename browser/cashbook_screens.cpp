@@ -59,7 +59,7 @@ namespace core {
 void reconcile_cashbook() {
   if (ledger::use_table(ledger::TableId::kCashbook) < 0) return;
   dbase::select_index(ledger::CBA3);
-  dbase::go_top();
+  (void)dbase::go_top();
   browser::set_record_hook(browser::net_amount_hook);
   browser::run_record_browser(browser::reconcile_screen, nullptr, browser::StartScreen::kBrowse);
 }

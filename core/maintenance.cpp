@@ -35,25 +35,25 @@ bool ready_to_pack(ledger::TableId table) {
 }  // namespace
 
 void pack_tables() {
-  if (ready_to_pack(ledger::TableId::kOptions)) dbase::pack();
+  if (ready_to_pack(ledger::TableId::kOptions)) (void)dbase::pack();
   say(1, "Packing options");
   say(3, "Packing accounts");
   if (ready_to_pack(ledger::TableId::kCashbook)) {
-    dbase::go_top();
-    dbase::pack();
+    (void)dbase::go_top();
+    (void)dbase::pack();
   }
   say(5, "Packing names");
-  if (ready_to_pack(ledger::TableId::kNames)) dbase::pack();
+  if (ready_to_pack(ledger::TableId::kNames)) (void)dbase::pack();
   platform::message_box({"Press a key to continue...!"});
 }
 
 void reindex_tables() {
   platform::window_clear(-1);  // the backdrop stays current, no longer drawn
-  if (ledger::use_table(ledger::TableId::kOptions) >= 0) dbase::reindex();
+  if (ledger::use_table(ledger::TableId::kOptions) >= 0) (void)dbase::reindex();
   say(1, "Reindexing Cashbook please wait");
-  if (ledger::use_table(ledger::TableId::kCashbook) >= 0) dbase::reindex();
+  if (ledger::use_table(ledger::TableId::kCashbook) >= 0) (void)dbase::reindex();
   say(2, "Reindexing Names please wait");
-  if (ledger::use_table(ledger::TableId::kNames) >= 0) dbase::reindex();
+  if (ledger::use_table(ledger::TableId::kNames) >= 0) (void)dbase::reindex();
   close_backdrop();
 }
 

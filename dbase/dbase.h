@@ -4,7 +4,9 @@
 // Ownership and lifetime: the library owns every open table, index and record buffer from
 // open_table()/open_index() until close_all(). Callers hold only table numbers, index
 // numbers and field handles. Every failure is reported through report_error() (error.h)
-// before the call returns its failure result (-1, or a negative value).
+// before the call returns its failure result (-1, or a negative value). Every such result is
+// [[nodiscard]]: a caller with no use for one (a seek whose record it judges by the key field
+// it finds, a skip it follows with the end-of-file test) drops it visibly, with (void).
 //
 // A table number or field handle of -1 (a table that failed to open, a field that was not
 // found) names nothing: every operation on it does nothing and returns a failure or a blank
@@ -41,19 +43,19 @@ struct IndexInfo {
 // selects it when it is open already (taking the whole-file lock then if asked and not yet
 // held). lock: hold the whole-file lock of the run, waiting while another process holds it.
 // Returns the table number, or -1.
-int open_table(std::string_view name, bool lock = true);
+[[nodiscard]] int open_table(std::string_view name, bool lock = true);
 // Makes table the selected table; returns the previous one. A number naming no open table
 // changes nothing.
 int select_table(int table);
 int selected_table();
 // Writes what is pending, releases the locks and closes every table with its indexes.
-int close_all();
+[[nodiscard]] int close_all();
 
 // --- indexes -----------------------------------------------------------------------------
 // Opens NAME.NDX on the selected table; when an index of that name is open on any table,
 // only returns its number. A newly opened index becomes its table's selected index.
 // Returns the index number, or -1 (also when no table is selected: 240).
-int open_index(std::string_view name);
+[[nodiscard]] int open_index(std::string_view name);
 // The number of the open index of that name, or -1; reports nothing.
 int find_index(std::string_view name);
 // Orders the selected table by index (-1, or one not on that table: record-number order).
@@ -66,18 +68,19 @@ std::vector<IndexInfo> table_indexes();
 // and no table moves. visit(key, record number) for each until it returns false; the key of
 // a numeric or date index as its number, of a character index as 0. 0, or < 0 when the index
 // cannot be read (reported) or names no open index.
-int visit_index_entries(int index, const std::function<bool(double key, long recno)>& visit);
+[[nodiscard]] int visit_index_entries(int index,
+                                      const std::function<bool(double key, long recno)>& visit);
 
 // --- position (selected table) ---------------------------------------------------------
 // After go_top() the current record is the first in the order in force; on an empty table
 // (or an index without entries) end of file is set and the buffer is blank.
-int go_top();
-int go_bottom();
+[[nodiscard]] int go_top();
+[[nodiscard]] int go_bottom();
 // Makes record n current; n <= 0 blanks the buffer and leaves the position.
-int go_record(long n);
+[[nodiscard]] int go_record(long n);
 // Moves n records in the order in force: 0 moved, 1 stopped at the first record, 3 ran
 // past the last (buffer blank, end of file set), < 0 error.
-int skip(long n = 1);
+[[nodiscard]] int skip(long n = 1);
 bool at_eof();
 bool at_bof();
 long record_number();  // the current record; record_count() + 1 at end of file
@@ -86,9 +89,9 @@ bool is_deleted();
 // After a seek the current record is the first whose key is not less than the value sought
 // (0 equal, 2 greater); when every key is smaller: 3, end of file, blank buffer. A number
 // sought in a character index returns 3 at once and moves nothing. No index at all: 380.
-int seek_number(double value);
-int seek_text(std::string_view text);
-int seek_date(std::string_view ccyymmdd);
+[[nodiscard]] int seek_number(double value);
+[[nodiscard]] int seek_text(std::string_view text);
+[[nodiscard]] int seek_date(std::string_view ccyymmdd);
 
 // --- fields ------------------------------------------------------------------------------
 // The field of that name in the selected table (upper-cased, compared over at most 10
@@ -108,30 +111,31 @@ char* field_pointer(FieldHandle f);
 // Replaces the field in the buffer (text blank-padded and cut; numbers right-aligned and
 // rounded to the field's decimals, asterisks when too wide); the record is marked changed
 // and is written before the position next moves, or at flush or close.
-int write_field(FieldHandle f, std::string_view text);
-int write_field(FieldHandle f, double value);
-int write_field_integer(FieldHandle f, long value);
+[[nodiscard]] int write_field(FieldHandle f, std::string_view text);
+[[nodiscard]] int write_field(FieldHandle f, double value);
+[[nodiscard]] int write_field_integer(FieldHandle f, long value);
 
 // --- records (selected table) ----------------------------------------------------------
-int append();                 // the buffer as a new last record; every open index takes its keys
-                              // (failed or not, the buffer no longer belongs to the record
-                              // it was read from: nothing in it is stored over that one)
-int write_record(long n);     // the buffer to record n
-int mark_deleted();           // sets the flag of the current record and writes it at once
-int recall();                 // clears it and writes at once
-int flush();                  // everything pending reaches the disk
-int lock_record(long n);      // waits while another process holds it
-int unlock_all();
+// The buffer as a new last record; every open index takes its keys (failed or not, the buffer
+// no longer belongs to the record it was read from: nothing in it is stored over that one).
+[[nodiscard]] int append();
+[[nodiscard]] int write_record(long n);  // the buffer to record n
+[[nodiscard]] int mark_deleted();        // sets the current record's flag and writes it at once
+[[nodiscard]] int recall();              // clears it and writes at once
+[[nodiscard]] int flush();               // everything pending reaches the disk
+[[nodiscard]] int lock_record(long n);   // waits while another process holds it
+[[nodiscard]] int unlock_all();
 // The locking mode for reads: kept for callers that save, set and restore it; reads never
 // lock, since every table is held under its whole-file lock for the run.
 int read_lock_mode();
 int set_read_lock_mode(int mode);
 
 // --- maintenance (selected table) ------------------------------------------------------
-int pack();     // removes the records marked '*' (only those), rebuilds every open index
-int reindex();  // rebuilds every open index
+[[nodiscard]] int pack();     // removes the records marked '*' (only those), rebuilds every
+                              // open index
+[[nodiscard]] int reindex();  // rebuilds every open index
 // Checks every open index of the selected table against its records; 0, or -1 with *why.
-int check_indexes(std::string* why);
+[[nodiscard]] int check_indexes(std::string* why);
 
 // The Table behind a table number, for tools and tests; nullptr for none.
 Table* table_object(int table);

@@ -61,8 +61,8 @@ int open_table(std::string_view name, bool lock) {
   for (std::size_t n = 0; n < e.tables.size(); ++n) {
     Table* t = e.tables[n].get();
     if (t && t->name() == wanted) {
+      if (lock && t->hold_file_lock() != 0) return -1;  // reported, or the wait given up
       e.selected = static_cast<int>(n);
-      if (lock) t->hold_file_lock();
       return e.selected;
     }
   }

@@ -43,6 +43,7 @@ class Index {
   //      count out of range; 5xx the stored expression does not parse against layout;
   //  350 it evaluates to a logical; 360 its result length or type differs from the header.
   // read_only: opened to be checked only (every write through it fails).
+  [[nodiscard]]
   static std::unique_ptr<Index> open(const std::string& path, const RecordLayout& layout,
                                      bool read_only = false);
 
@@ -50,12 +51,13 @@ class Index {
   // stands there (nothing, or a file that does not open) is replaced by its first rebuild(),
   // written beside it and renamed over it; until then it has no entries and nothing else may
   // be asked of it. nullptr (reported) when the expression cannot key an index.
+  [[nodiscard]]
   static std::unique_ptr<Index> make_fresh(const std::string& path, std::string_view expression,
                                            const RecordLayout& layout);
 
   // Writes a new, empty index file for expression (fails with 100 if path exists, or with
   // the expression's code). Returns 0 or < 0.
-  static int create(const std::string& path, std::string_view expression,
+  [[nodiscard]] static int create(const std::string& path, std::string_view expression,
                     const RecordLayout& layout);
 
   ~Index();
@@ -63,7 +65,7 @@ class Index {
   // Opens the file again by its name (another copy may have renamed a new one over it since)
   // and reads its header afresh: the cache is dropped and the cursor is lost. On failure
   // (reported as by open) the index keeps the file it had. 0 or < 0.
-  int reopen(const RecordLayout& layout);
+  [[nodiscard]] int reopen(const RecordLayout& layout);
 
   const std::string& name() const;       // file name without extension, upper case: "CBA2"
   const std::string& file_name() const;  // as opened, with extension: "CBA2.NDX"
@@ -75,7 +77,7 @@ class Index {
   bool unique() const;
 
   // The key of a record buffer (deletion flag byte first). Returns 0 or < 0 (reported).
-  int make_key(const char* record, std::string& key) const;
+  [[nodiscard]] int make_key(const char* record, std::string& key) const;
   // Encodes a seek value: a number (numeric and date keys), or a text (character keys:
   // cut at key_length(); a shorter text seeks as a prefix). A number for a character key is
   // its text right-aligned in key_length() characters; a text for a date key reads as
@@ -85,10 +87,10 @@ class Index {
   // < 0, 0, > 0 as a orders before, with, after b; b may be a shorter (prefix) text key.
   int compare(std::string_view a, std::string_view b) const;
 
-  long first();
-  long last();
-  long next();
-  long prev();
+  [[nodiscard]] long first();
+  [[nodiscard]] long last();
+  [[nodiscard]] long next();
+  [[nodiscard]] long prev();
   // The record number of the entry `ahead` places after the cursor's in the same leaf, or 0
   // (not positioned, or past the leaf's end). Moves nothing.
   long peek_ahead(int ahead) const;
@@ -96,15 +98,15 @@ class Index {
   // first key.size() bytes are not less) and, among entries equal to key, whose record number
   // is not less than recno. Returns its record number, or 0 when every entry is smaller.
   // A prefix is ordered by its text alone, so recno is ignored with one.
-  long seek(std::string_view key, std::uint32_t recno = 0);
+  [[nodiscard]] long seek(std::string_view key, std::uint32_t recno = 0);
   // True while the cursor stands on an entry with that record number.
   bool positioned_on(std::uint32_t recno) const;
 
   // Adds one entry in its place (O(log n), splitting blocks as needed). 0 or < 0: a key not
   // key_length() long is 360, the same (key, recno) twice is 340.
-  int insert(std::string_view key, std::uint32_t recno);
+  [[nodiscard]] int insert(std::string_view key, std::uint32_t recno);
   // Removes that exact entry. 0, or < 0 if it is not there (reported as 335) or on error.
-  int remove(std::string_view key, std::uint32_t recno);
+  [[nodiscard]] int remove(std::string_view key, std::uint32_t recno);
 
   // A change made of several inserts and removes, undone whole when a later step fails (of
   // this index or of the table it belongs to). After begin_change() the index keeps the first
@@ -113,7 +115,7 @@ class Index {
   // again exactly as it was; keep_change() lets the change stand. Both end the change. 0 or
   // < 0 (reported) for undo_change().
   void begin_change();
-  int undo_change();
+  [[nodiscard]] int undo_change();
   void keep_change();
 
   // Replaces the whole tree with entries (any order; sorted here) written bottom-up into a
@@ -121,14 +123,14 @@ class Index {
   // file is left as it was. 0 or < 0. The same (key, recno) twice becomes one entry; a key
   // not key_length() long or a record number 0 is refused (300). The rename is the point of
   // no return: if only making it durable fails (160), the new index is in place and open.
-  int rebuild(std::vector<Entry> entries);
+  [[nodiscard]] int rebuild(std::vector<Entry> entries);
   // rebuild() in two steps, so that a caller replacing several files can write all of them
   // before renaming any: prepare_rebuild writes and syncs the new file beside the old one,
   // which stays in use; commit_rebuild renames it into place; abandon_rebuild removes it.
   // keep_on_failure: a rename that fails leaves the new file where it is (for a pack whose
   // journal will put it in place), instead of removing it.
-  int prepare_rebuild(std::vector<Entry> entries);
-  int commit_rebuild(bool keep_on_failure = false);
+  [[nodiscard]] int prepare_rebuild(std::vector<Entry> entries);
+  [[nodiscard]] int commit_rebuild(bool keep_on_failure = false);
   // remove_file false: forgets the new file but leaves it on the disk (a pack's journal names it).
   void abandon_rebuild(bool remove_file = true);
   // False for an index from make_fresh() until its first rebuild has put its file in place.
@@ -145,18 +147,19 @@ class Index {
   // Walks the whole tree and checks every block: counts, pointers in range, order of keys
   // across blocks, every leaf at the same depth, no block reached twice. Returns the number
   // of entries, or -1 with *why describing the first fault. Reports nothing.
-  long check(std::string* why) const;
+  [[nodiscard]] long check(std::string* why) const;
   // Every entry in order (for tests and the consistency check of a table).
-  int entries(std::vector<Entry>& out) const;
+  [[nodiscard]] int entries(std::vector<Entry>& out) const;
   // Every entry in order, leaf by leaf, in the memory of one block: visit(key, recno) for
   // each until it returns false. The cursor is lost, as after an insert. 0, or < 0 (reported)
   // when a block cannot be read.
+  [[nodiscard]]
   int visit_entries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit);
   // The number a numeric or date key holds.
   static double key_number(std::string_view key);
 
   // Makes everything written reach the disk. 0 or < 0.
-  int flush();
+  [[nodiscard]] int flush();
 
  private:
   Index();

@@ -175,7 +175,7 @@ int Table::create(const std::string& path, const std::vector<FieldSpec>& fields)
   return 0;
 }
 
-Table::~Table() { close(); }
+Table::~Table() { (void)close(); }
 
 int Table::close() {
   if (!file_) return 0;
@@ -185,14 +185,15 @@ int Table::close() {
     return 0;
   }
   int r = flush();
-  for (auto& index : indexes_) index->flush();
+  for (auto& index : indexes_)
+    if (index->flush() != 0) r = -1;
   if (mending_ && locked_) {  // every index opened on the table has been mended
     mending_ = false;
     if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
   }
   indexes_.clear();
   if (locked_) file_->unlock(kLockBase, 1);
-  unlock_all();
+  (void)unlock_all();  // reported; the file is let go below, and its locks with it
   file_.reset();
   return r;
 }

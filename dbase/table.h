@@ -50,7 +50,7 @@ class Table {
   // way nothing is read before the lock is held, and the file locked is the one the name
   // stands for by then. Reports 120, 200, 260, 400 and returns nullptr on failure (nullptr
   // without a report when the wait was given up).
-  static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
+  [[nodiscard]] static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
   // What open_to_check found of a table's state.
   struct CheckState {
     bool held = false;     // another process holds the table: nothing was read
@@ -65,9 +65,9 @@ class Table {
   // returns nullptr with state->held and reports nothing; other failures are reported as by
   // open(). Indexes attached to it must be opened read only (Index::open), and every check
   // reads only: nothing may write through it.
-  static std::unique_ptr<Table> open_to_check(const std::string& path, CheckState* state);
+  [[nodiscard]] static std::unique_ptr<Table> open_to_check(const std::string& path, CheckState* state);
   // Creates a new empty table (fails, reported 100, if path exists). 0 or < 0.
-  static int create(const std::string& path, const std::vector<FieldSpec>& fields);
+  [[nodiscard]] static int create(const std::string& path, const std::vector<FieldSpec>& fields);
   ~Table();
 
   const std::string& name() const { return name_; }            // "CASHB1"
@@ -83,22 +83,22 @@ class Table {
   int header_length() const { return header_length_; }
   // Reads record recno, counted or not (1..stored_records()), into out (record_length bytes),
   // moving nothing: for checks of what lies past the count. 0 or < 0 (reported).
-  int read_stored_record(long recno, char* out);
+  [[nodiscard]] int read_stored_record(long recno, char* out);
   // Checks the file against the table format: the header's length against its fields, the
   // 0x0D that ends the field descriptors, each field's name (a letter, then letters, digits
   // and '_', no two alike), its width and decimals for its type (a memo field also needs its
   // memo file beside the table), and the deletion flag of every counted record (a blank or
   // '*'). Reads only. 0, or -1 with *why.
-  int check_format(std::string* why);
+  [[nodiscard]] int check_format(std::string* why);
   // For a table from open_to_check only: n (from the count to stored_records()) is taken as
   // the record count by the checks that follow, as though the header counted n, so that
   // indexes that hold records past the count can be checked against them. Writes nothing.
   // 0, or -1 when n is out of that range.
-  int count_for_check(long n);
+  [[nodiscard]] int count_for_check(long n);
   // Makes the header count n records, n from past the count to stored_records(): the one
   // write is the header's count (and date), made durable; no record is written. The whole-file
   // lock must be held. 0, or < 0 (reported) with the header as it was.
-  int correct_count(long n);
+  [[nodiscard]] int correct_count(long n);
   // The file name of the first open index that holds an entry of record recno (one past the
   // count, whole in the file) under the key of that record's bytes, or "" when none does.
   std::string index_holding(long recno);
@@ -111,23 +111,23 @@ class Table {
   bool mending() const { return mending_; }
 
   // Indexes, in the order they were opened.
-  int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
+  [[nodiscard]] int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
   const std::vector<std::unique_ptr<Index>>& indexes() const { return indexes_; }
   int selected_index() const { return selected_; }  // position in indexes(), -1 for none
   int select_index(int position);                   // returns the previous one
 
   // Positioning. Each writes a changed buffer first. Return 0 or a MoveResult, < 0 on error.
-  int go(long recno);  // recno <= 0 blanks the buffer and leaves the position
-  int top();
-  int bottom();
-  int skip(long n);
+  [[nodiscard]] int go(long recno);  // recno <= 0 blanks the buffer and leaves the position
+  [[nodiscard]] int top();
+  [[nodiscard]] int bottom();
+  [[nodiscard]] int skip(long n);
   // Seeks in the selected index (the most recently opened one when none is selected):
   // kMoved on an equal key, kFoundAfter on the next greater, kPastEnd when every key is
   // smaller. No index: 380. A number on a character index returns kPastEnd at once and
   // moves nothing; so does a text on a numeric one.
-  int seek_number(double value);
-  int seek_text(std::string_view text);
-  int seek_date(std::string_view ccyymmdd);
+  [[nodiscard]] int seek_number(double value);
+  [[nodiscard]] int seek_text(std::string_view text);
+  [[nodiscard]] int seek_date(std::string_view ccyymmdd);
 
   // The buffer (deletion flag first). Field access by position in layout().fields.
   const char* buffer() const { return buffer_.data(); }
@@ -136,16 +136,16 @@ class Table {
   char* edit_buffer() { return buffer_.data(); }
   std::string_view field_text(int field) const;
   double field_number(int field) const;  // a date field gives its day number
-  int write_field_text(int field, std::string_view text);
-  int write_field_number(int field, double value);
+  [[nodiscard]] int write_field_text(int field, std::string_view text);
+  [[nodiscard]] int write_field_number(int field, double value);
   void blank_buffer();
 
   // Writes a changed buffer to its record now (keys moved), whole or not at all. 0 or < 0;
   // either way the buffer is no longer marked changed.
-  int write_changed();
+  [[nodiscard]] int write_changed();
   // Writes the buffer to record recno (1..count) and makes it current. 0 or < 0; on failure
   // nothing is written and the buffer is no longer marked changed.
-  int write_record(long recno);
+  [[nodiscard]] int write_record(long recno);
   // Adds the buffer as record count+1; every open index takes its keys. 0, or < 0 with the
   // table and every index exactly as before. Either way the buffer no longer belongs to the
   // record it was read from, so nothing written into it is stored over that record.
@@ -153,50 +153,50 @@ class Table {
   // add cut short leaves: no open index refers to it. Records past the count that an index
   // refers to, or more than one, are records a wrong header does not count: the add is then
   // refused with a notice, and nothing is written.
-  int append();
+  [[nodiscard]] int append();
   // Adds n records (n * record length bytes, deletion flag first) in one write; every open
   // index takes their keys, unless update_indexes is false, when the caller must reindex
   // before the indexes are used. For bulk loading: nothing reaches the disk until flush().
   // Refused as append() is over records past the count.
-  int append_batch(const char* records, long n, bool update_indexes = true);
+  [[nodiscard]] int append_batch(const char* records, long n, bool update_indexes = true);
   // Sets or clears the deletion flag of the current record and writes it at once.
-  int set_deleted(bool marked);
+  [[nodiscard]] int set_deleted(bool marked);
   // Writes everything pending and makes it reach the disk.
-  int flush();
-  int lock_record(long recno);
-  int unlock_all();
+  [[nodiscard]] int flush();
+  [[nodiscard]] int lock_record(long recno);
+  [[nodiscard]] int unlock_all();
   // Takes the whole-file lock of the run if it is not held yet (waiting while another process
   // holds it). Once it is held, everything known of the files is read again: the header and
   // count, and every open index (opened again, since another copy may have replaced it); the
   // buffer is then blank with no record current, and a change to an unlocked buffer is lost.
   // 0, or -1 (reported, or given up through the wait handler).
-  int hold_file_lock();
+  [[nodiscard]] int hold_file_lock();
 
   // Removes the records whose flag is '*' (any other flag byte is a live record, kept as it
   // is) into a new file renamed over the old one; rebuilds the indexes. Refused, with a
   // notice, while records past the count stop it (see append()).
-  int pack();
+  [[nodiscard]] int pack();
   // Rebuilds every open index from the records. Refused, with a notice, while an index refers
   // to the record past the count: rebuilt from the counted records, the indexes would let the
   // next add write over it.
-  int reindex();
+  [[nodiscard]] int reindex();
   // Rebuilds indexes()[position] alone from the records. 0 or < 0 (reported).
-  int rebuild_index(std::size_t position);
+  [[nodiscard]] int rebuild_index(std::size_t position);
   // Makes the index at path again from the records with expression, replacing whatever
   // stands there (nothing, or a file that does not open or fails its check): the new file is
   // written beside it and renamed over it, so that a failure or a crash leaves the old file
   // or the new one whole. It is then attached as the last of indexes(). Returns its position,
   // or < 0 (reported) with nothing attached and the file at path as it was; when only making
   // the rename durable fails (reported), the new index is in place and attached.
-  int make_index(const std::string& path, std::string_view expression);
+  [[nodiscard]] int make_index(const std::string& path, std::string_view expression);
   // Consistency check of every open index against the records: counts, order, and that each
   // record's key is where the index has it. Returns 0, or -1 with *why.
-  int check_indexes(std::string* why);
+  [[nodiscard]] int check_indexes(std::string* why);
   // The same check of indexes()[position] alone: 0, or -1 with *why (without the index's
   // name). Reads only.
-  int check_index(std::size_t position, std::string* why);
+  [[nodiscard]] int check_index(std::size_t position, std::string* why);
 
-  int close();
+  [[nodiscard]] int close();
 
  private:
   Table() = default;

@@ -61,7 +61,7 @@ int Table::put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
     // An index that could not be renamed (reported) keeps its new file beside it: finish now
     // what the next opening would, so that this copy too works on one generation.
     recover_pack(path_, file_name_, &file_);
-    for (auto& index : indexes_) index->reopen(layout_);
+    for (auto& index : indexes_) (void)index->reopen(layout_);  // reported; the pack has failed
     return -1;
   }
   fs.sync_directory(path_);

@@ -39,6 +39,6 @@ constexpr int kLockGaveUp = -2;   // the handler gave up; nothing reported
 
 // Takes the exclusive lock on `length` bytes at `offset` of f, calling the handler while
 // another process holds them. Reports nothing.
-int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name);
+[[nodiscard]] int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name);
 
 }  // namespace dbase

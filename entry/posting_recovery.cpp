@@ -69,7 +69,7 @@ void finish_interrupted_posting() {
     case JournalRead::kDamaged: refuse("cannot be read"); break;
     case JournalRead::kRead: finish(journal); break;
   }
-  dbase::go_record(0);
+  (void)dbase::go_record(0);
   dbase::select_table(previous);
 }
 

@@ -1,6 +1,7 @@
 #include "entry/sheet_posting.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "dbase/dbase.h"
@@ -13,21 +14,50 @@ namespace {
 
 using namespace ledger;
 
-// The sheet's own fields and the line's, into the blanked record buffer.
-void fill_record(const AnalysisSheet& sheet, const SheetLine& line, bool vat_line) {
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, std::string_view(sheet.reference, 6));
-  dbase::write_field_integer(CB_NO, sheet.cash_book);
-  dbase::write_field(DATE, std::string_view(sheet.date, 8));
-  dbase::write_field_integer(PERIOD, sheet.period);
-  dbase::write_field(DETAILS, vat_line ? std::string_view("VAT Recd/Paid") : std::string_view(line.details, 15));
-  dbase::write_field_integer(VAT_CODE, line.vat_code);
-  dbase::write_field(NETRECD, vat_line ? 0.0 : line.received);
-  dbase::write_field(VATRECD, vat_line ? line.received : 0.0);
-  dbase::write_field(NETPAID, vat_line ? 0.0 : line.paid);
-  dbase::write_field(VATPAID, vat_line ? line.paid : 0.0);
-  dbase::write_field_integer(NL_NO, line.nominal);
-  dbase::write_field_integer(BANK_REC, 0);
+// One field of a cash-book record and what goes into it: a text, or else a number.
+struct FieldValue {
+  dbase::FieldHandle field;
+  const char* name;
+  std::optional<std::string_view> text;
+  double number;
+};
+
+// The sheet's own fields and the line's, into the blanked record buffer. False at the first
+// that fails, with the error box shown: the buffer that cannot be let go (the table library
+// says why), or a field the table lacks, said at start-up and said again here, since the
+// record would go into the cash book without it.
+bool fill_record(const AnalysisSheet& sheet, const SheetLine& line, bool vat_line) {
+  if (dbase::go_record(0) != 0) return false;
+  const std::string_view details = vat_line ? std::string_view("VAT Recd/Paid") : std::string_view(line.details, 15);
+  const FieldValue values[] = {
+      {CASHREF2, "CASHREF2", std::string_view(sheet.reference, 6), 0},
+      {CB_NO, "CB_NO", {}, static_cast<double>(sheet.cash_book)},
+      {DATE, "DATE", std::string_view(sheet.date, 8), 0},
+      {PERIOD, "PERIOD", {}, static_cast<double>(sheet.period)},
+      {DETAILS, "DETAILS", details, 0},
+      {VAT_CODE, "VAT_CODE", {}, static_cast<double>(line.vat_code)},
+      {NETRECD, "NETRECD", {}, vat_line ? 0.0 : line.received},
+      {VATRECD, "VATRECD", {}, vat_line ? line.received : 0.0},
+      {NETPAID, "NETPAID", {}, vat_line ? 0.0 : line.paid},
+      {VATPAID, "VATPAID", {}, vat_line ? line.paid : 0.0},
+      {NL_NO, "NL_NO", {}, static_cast<double>(line.nominal)},
+      {BANK_REC, "BANK_REC", {}, 0},
+  };
+  for (const FieldValue& v : values) {
+    const int written = v.text ? dbase::write_field(v.field, *v.text) : dbase::write_field(v.field, v.number);
+    if (written != 0) {
+      dbase::report_error(dbase::kErrFieldName, {v.name});
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<int> filled_lines(const AnalysisSheet& sheet) {
+  std::vector<int> lines;
+  for (int n = 1; n <= kVatLineNumber; ++n)
+    if (line_filled(sheet_line(sheet, n))) lines.push_back(n);
+  return lines;
 }
 
 }  // namespace
@@ -41,11 +71,11 @@ std::vector<std::string> sheet_records(const AnalysisSheet& sheet, std::vector<i
   for (int n = 1; n <= kVatLineNumber; ++n) {
     const SheetLine& line = sheet_line(sheet, n);
     if (!line_filled(line)) continue;
-    fill_record(sheet, line, n == kVatLineNumber);
+    if (!fill_record(sheet, line, n == kVatLineNumber)) break;  // reported
     records.emplace_back(table->buffer(), table->layout().record_length);
     lines->push_back(n);
   }
-  dbase::go_record(0);
+  (void)dbase::go_record(0);  // a blanked buffer belongs to no record: nothing is written
   dbase::select_table(previous);
   return records;
 }
@@ -54,8 +84,14 @@ PostingOutcome post_sheet(const AnalysisSheet& sheet) {
   PostingOutcome out;
   std::vector<int> lines;
   PostingJournal journal;
+  const std::vector<int> filled = filled_lines(sheet);
+  if (filled.empty() || !dbase::table_object(CASHB1)) return out;
   journal.records = sheet_records(sheet, &lines);
-  if (journal.records.empty()) return out;
+  if (lines.size() < filled.size()) {  // a record could not be built: none is posted
+    out.failed = true;
+    out.not_posted = filled;
+    return out;
+  }
   dbase::select_table(CASHB1);
   journal.count_before = dbase::record_count();
   journal.record_length = static_cast<int>(journal.records.front().size());

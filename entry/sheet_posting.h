@@ -23,6 +23,9 @@
 // failure are not tried (they would most likely fail the same way), so what is posted is
 // always the first lines of the sheet in their order; the user can post the rest as a sheet of
 // its own once the cause is mended.
+// A sheet whose records cannot all be built first (a field CASHB1 lacks, a record buffer the
+// table library cannot let go) posts nothing: the error box says why, and the outcome has
+// every filled line as not posted.
 #pragma once
 
 #include <string>
@@ -35,6 +38,7 @@ namespace entry {
 // The record images (deletion flag first) that the filled lines of the sheet become, in
 // posting order, with each one's line number (1 to 9, kVatLineNumber). Builds them in the
 // record buffer of CASHB1, which must be open; leaves the buffer blank with no record current.
+// Stops at the first line whose record cannot be built (reported), with the lines before it.
 std::vector<std::string> sheet_records(const AnalysisSheet& sheet, std::vector<int>* lines);
 
 struct PostingOutcome {

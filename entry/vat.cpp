@@ -19,7 +19,7 @@ void load_vat_rates() {
   g_rates.fill(0);
   if (ledger::use_table(ledger::TableId::kOptions) < 0) return;
   dbase::select_index(ledger::OPT1);
-  dbase::seek_number(1);  // the record the search stops on counts, found or not
+  (void)dbase::seek_number(1);  // the record the search stops on counts, found or not
   const dbase::FieldHandle* fields[kVatRateCount] = {
       &ledger::VAT1, &ledger::VAT2, &ledger::VAT3, &ledger::VAT4, &ledger::VAT5,
       &ledger::VAT6, &ledger::VAT7, &ledger::VAT8, &ledger::VAT9};

@@ -13,17 +13,20 @@ std::int16_t calculate_vat = 0;
 
 namespace {
 
-// Stores what a calculation worked out into the current CASHB1 record.
+// Stores what a calculation worked out into the current CASHB1 record. An amount whose field
+// the table lacks (said at start-up) is said again, since the record is stored without it.
 void store(const WorkedAmounts& worked) {
   const struct {
     const std::optional<double>& amount;
     dbase::FieldHandle field;
-  } places[] = {{worked.net_received, ledger::NETRECD},
-                {worked.vat_received, ledger::VATRECD},
-                {worked.net_paid, ledger::NETPAID},
-                {worked.vat_paid, ledger::VATPAID}};
+    const char* name;
+  } places[] = {{worked.net_received, ledger::NETRECD, "NETRECD"},
+                {worked.vat_received, ledger::VATRECD, "VATRECD"},
+                {worked.net_paid, ledger::NETPAID, "NETPAID"},
+                {worked.vat_paid, ledger::VATPAID, "VATPAID"}};
   for (const auto& place : places)
-    if (place.amount) dbase::write_field(place.field, *place.amount);
+    if (place.amount && dbase::write_field(place.field, *place.amount) != 0)
+      dbase::report_error(dbase::kErrFieldName, {place.name});
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto table = dbase::Table::open("F.DBF", false);
   if (!table) return 0;
   long walked = 0;
-  for (table->top(); !table->eof() && walked < 10000; table->skip(1), ++walked)
+  for ((void)table->top(); !table->eof() && walked < 10000; (void)table->skip(1), ++walked)
     for (std::size_t f = 0; f < table->layout().fields.size(); ++f) (void)table->field_number(static_cast<int>(f));
-  table->bottom();
-  table->skip(-3);
+  (void)table->bottom();
+  (void)table->skip(-3);
   return 0;
 }

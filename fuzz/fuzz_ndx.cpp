@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto index = dbase::Index::open("F.NDX", layout);
   if (!index) return 0;
   std::string why;
-  index->check(&why);
+  (void)index->check(&why);
   long n = 0;
   for (long r = index->first(); r > 0 && n < 100000; r = index->next()) ++n;
   for (long r = index->last(); r > 0 && n < 200000; r = index->prev()) ++n;
-  index->seek(index->key_from_number(3));
-  index->seek(index->key_from_text("A"));
+  (void)index->seek(index->key_from_number(3));
+  (void)index->seek(index->key_from_text("A"));
   std::string record(layout.record_length, ' ');
   std::string key;
   if (index->make_key(record.data(), key) == 0) {
-    index->insert(key, 1);
-    index->remove(key, 1);
+    (void)index->insert(key, 1);
+    (void)index->remove(key, 1);
   }
   return 0;
 }

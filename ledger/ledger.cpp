@@ -153,7 +153,7 @@ std::string index_not_open(TableId id) {
 const char* table_file_name(TableId id) { return kFileNames[static_cast<int>(id)]; }
 
 void close_ledger() {
-  dbase::close_all();
+  (void)dbase::close_all();
   for (const TableDef& def : tables()) {
     *def.number = -1;
     for (const IndexDef& index : def.indexes) *index.number = -1;

@@ -8,7 +8,7 @@ bool find_name(int index, dbase::FieldHandle key, double number) {
   if (NAMES1 < 0 || index < 0) return false;
   dbase::select_table(NAMES1);
   dbase::select_index(index);
-  dbase::seek_number(number);
+  (void)dbase::seek_number(number);
   return !dbase::at_eof() && dbase::field_number(key) == number;
 }
 

@@ -38,7 +38,7 @@ enum class Listed { kEvery, kCashBooks, kNominalAccounts };
 bool list(Report& rep, const int* index, Listed which) {
   if (use_table(TableId::kNames) < 0 || *index < 0) return true;
   dbase::select_index(*index);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     const bool listed = which == Listed::kEvery ||
                         (which == Listed::kCashBooks && dbase::field_integer(CASHB_NO) > 0) ||
                         (which == Listed::kNominalAccounts && dbase::field_integer(NOMINAL_NO) > 0);

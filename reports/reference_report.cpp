@@ -89,7 +89,7 @@ void reference_report(Report& rep) {
   out.write_integer(row, 31, rep.options().to_per, 2);
   page_heading(rep);
   const bool walk = start_cashbook_walk(CBA2);
-  for (; walk && !dbase::at_eof(); dbase::skip(1)) {
+  for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     if (!in_range(rep)) continue;
     item_line(rep);
     if (!page_rule(rep)) return;

@@ -18,7 +18,7 @@ ReportOptions read_report_options() {
   ReportOptions o;
   if (use_table(TableId::kOptions) < 0) return o;
   dbase::select_index(OPT1);
-  dbase::seek_number(1);
+  (void)dbase::seek_number(1);
   o.from_acc = static_cast<int>(dbase::field_integer(FROM_ACC));
   o.to_acc = static_cast<int>(dbase::field_integer(TO_ACC));
   o.from_per = static_cast<int>(dbase::field_integer(FROM_PER));

@@ -41,11 +41,11 @@ void leave_as_walked(const WalkPlace& place) {
   if (place.index < 0 || use_table(TableId::kCashbook) < 0) return;
   dbase::select_index(place.index);
   if (place.at_end) {
-    dbase::go_bottom();
-    dbase::skip(1);
+    (void)dbase::go_bottom();
+    (void)dbase::skip(1);
   } else {
-    dbase::go_record(place.first_record);
-    if (place.item > 0) dbase::skip(place.item);
+    (void)dbase::go_record(place.first_record);
+    if (place.item > 0) (void)dbase::skip(place.item);
   }
 }
 
@@ -99,7 +99,7 @@ bool nominal_lines(Report& rep, TrialGroups& accounts, ColumnTotals& columns, Wa
       if (!write_balance(rep, nominal_balance, columns)) return false;
     }
     first = false;
-    dbase::go_record(g.first_record);
+    (void)dbase::go_record(g.first_record);
     rep.write_nominal_name_line();
     rep.section_totals = g.sums;
     if (!page_checks(rep, g, place)) return false;
@@ -129,7 +129,7 @@ bool bank_lines(Report& rep, TrialGroups& cash_books, ColumnTotals& columns, Wal
     place = {CBA3, g.first_record, 0, false};
     if (!write_balance(rep, cashbook_balance, columns)) return false;  // nothing before the first
     out.write(out.row() + 1, 1, "");
-    dbase::go_record(g.first_record);
+    (void)dbase::go_record(g.first_record);
     rep.write_cashbook_name();
     rep.count_line();
     rep.section_totals = g.sums;

@@ -51,7 +51,7 @@ Gathered gather(bool nominal, bool bank) {
   Gathered g;
   const long at = dbase::at_eof() ? 0 : dbase::record_number();
   const int order = dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     const Amounts item = item_amounts();
     const long record = dbase::record_number();
     if (nominal) {
@@ -61,7 +61,7 @@ Gathered gather(bool nominal, bool bank) {
     if (bank) add(g.bank[dbase::field_integer(CB_NO)], item, record);
   }
   dbase::select_index(order);
-  if (at > 0) dbase::go_record(at);  // as it was, until the report leaves it where its walks end
+  if (at > 0) (void)dbase::go_record(at);  // as it was, until the report leaves it where its walks end
   return g;
 }
 
@@ -123,10 +123,10 @@ class WalkedGroups : public TrialGroups {
     if (use_table(TableId::kCashbook) < 0) return false;
     dbase::select_index(index_);
     if (!started_) {
-      dbase::go_top();
+      (void)dbase::go_top();
       started_ = true;
     } else if (next_record_ > 0) {
-      dbase::go_record(next_record_);
+      (void)dbase::go_record(next_record_);
     }
     if (next_record_ < 0 || dbase::at_eof()) return false;
     *group = TrialGroup{};
@@ -135,7 +135,7 @@ class WalkedGroups : public TrialGroups {
       const Amounts item = item_amounts();
       add(*group, item, dbase::record_number());
       add(all_, item);
-      dbase::skip(1);
+      (void)dbase::skip(1);
     } while (!dbase::at_eof() && dbase::field_integer(key_) == *number);
     next_record_ = dbase::at_eof() ? -1 : dbase::record_number();
     return true;

@@ -60,41 +60,40 @@ constexpr ItemKind kKinds[] = {
 int write_item(const std::string& ref, int cash_book, const std::string& date, int period,
                const char* details, int vat_code, double net, bool receipt, double rate, int nominal,
                int bank_rec) {
-  dbase::go_record(0);
-  dbase::write_field(CASHREF2, ref);
-  dbase::write_field_integer(CB_NO, cash_book);
-  dbase::write_field(DATE, date);
-  dbase::write_field_integer(PERIOD, period);
-  dbase::write_field(DETAILS, std::string(details));
-  dbase::write_field_integer(VAT_CODE, vat_code);
   const double vat = dbase::round_half_even(net * rate / 100, 2);
-  dbase::write_field(receipt ? NETRECD : NETPAID, net);
-  dbase::write_field(receipt ? VATRECD : VATPAID, vat);
-  dbase::write_field(receipt ? NETPAID : NETRECD, 0.0);
-  dbase::write_field(receipt ? VATPAID : VATRECD, 0.0);
-  dbase::write_field_integer(NL_NO, nominal);
-  dbase::write_field_integer(BANK_REC, bank_rec);
-  return dbase::append();
+  // The first field that cannot be written leaves the record unwritten.
+  const bool filled = dbase::go_record(0) == 0 && dbase::write_field(CASHREF2, ref) == 0 &&
+                      dbase::write_field_integer(CB_NO, cash_book) == 0 &&
+                      dbase::write_field(DATE, date) == 0 &&
+                      dbase::write_field_integer(PERIOD, period) == 0 &&
+                      dbase::write_field(DETAILS, std::string(details)) == 0 &&
+                      dbase::write_field_integer(VAT_CODE, vat_code) == 0 &&
+                      dbase::write_field(receipt ? NETRECD : NETPAID, net) == 0 &&
+                      dbase::write_field(receipt ? VATRECD : VATPAID, vat) == 0 &&
+                      dbase::write_field(receipt ? NETPAID : NETRECD, 0.0) == 0 &&
+                      dbase::write_field(receipt ? VATPAID : VATRECD, 0.0) == 0 &&
+                      dbase::write_field_integer(NL_NO, nominal) == 0 &&
+                      dbase::write_field_integer(BANK_REC, bank_rec) == 0;
+  return filled ? dbase::append() : -1;
 }
 
 }  // namespace
 
 int write_options_record() {
   if (use_table(TableId::kOptions) < 0) return -1;
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, 1);
-  dbase::write_field(YOURN, std::string());
-  dbase::write_field_integer(FROM_ACC, 0);
-  dbase::write_field_integer(TO_ACC, 999);
-  dbase::write_field_integer(FROM_PER, 1);
-  dbase::write_field_integer(TO_PER, 12);
-  dbase::write_field_integer(PAGE, 23);
-  dbase::write_field_integer(PAUSE, 0);
-  dbase::write_field_integer(REPTYPE, 0);
+  bool filled = dbase::go_record(0) == 0 && dbase::write_field_integer(OPTION, 1) == 0 &&
+                dbase::write_field(YOURN, std::string()) == 0 &&
+                dbase::write_field_integer(FROM_ACC, 0) == 0 &&
+                dbase::write_field_integer(TO_ACC, 999) == 0 &&
+                dbase::write_field_integer(FROM_PER, 1) == 0 &&
+                dbase::write_field_integer(TO_PER, 12) == 0 &&
+                dbase::write_field_integer(PAGE, 23) == 0 &&
+                dbase::write_field_integer(PAUSE, 0) == 0 &&
+                dbase::write_field_integer(REPTYPE, 0) == 0;
   const dbase::FieldHandle rates[] = {VAT1, VAT2, VAT3, VAT4, VAT5, VAT6, VAT7, VAT8, VAT9};
   const double values[] = {20, 0, 5, 0, 20, 0, 5, 0, 0};
-  for (int i = 0; i < 9; ++i) dbase::write_field(rates[i], values[i]);
-  if (dbase::append() != 0) return -1;
+  for (int i = 0; filled && i < 9; ++i) filled = dbase::write_field(rates[i], values[i]) == 0;
+  if (!filled || dbase::append() != 0) return -1;
   return dbase::flush();
 }
 
@@ -102,17 +101,16 @@ int add_demo_year() {
   if (use_table(TableId::kOptions) < 0) return -1;
   dbase::select_index(OPT1);
   if (dbase::seek_number(1) == dbase::kMoved) {
-    dbase::write_field(YOURN, std::string("Hollin Joinery"));
-    if (dbase::flush() != 0) return -1;
+    if (dbase::write_field(YOURN, std::string("Hollin Joinery")) != 0 || dbase::flush() != 0) return -1;
   }
 
   if (use_table(TableId::kNames) < 0) return -1;
   for (const Name& n : kNames) {
-    dbase::go_record(0);
-    dbase::write_field(ALLNAMES, std::string(n.text));
-    dbase::write_field_integer(CASHB_NO, n.cash_book);
-    dbase::write_field_integer(NOMINAL_NO, n.nominal);
-    if (dbase::append() != 0) return -1;  // the first failure ends the set-up
+    // The first failure ends the set-up.
+    if (dbase::go_record(0) != 0 || dbase::write_field(ALLNAMES, std::string(n.text)) != 0 ||
+        dbase::write_field_integer(CASHB_NO, n.cash_book) != 0 ||
+        dbase::write_field_integer(NOMINAL_NO, n.nominal) != 0 || dbase::append() != 0)
+      return -1;
   }
   if (dbase::flush() != 0) return -1;
 

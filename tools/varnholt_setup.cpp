@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   if (cwd && chdir(cwd) != 0) std::perror("varnholt-setup");
   std::free(cwd);
   if (!filled) {
-    dbase::close_all();
+    (void)dbase::close_all();
     const bool clean = remove_what_was_made(o.dir, before, made_dir);
     std::fprintf(stderr, "varnholt-setup: the ledger in %s could not be made; %s\n", o.dir.c_str(),
                  clean ? "the files made so far were removed" : "some of the files made could not be removed");

@@ -31,7 +31,7 @@ namespace {
 
 // The key of the record in the middle of the table, as the Find dialog would be typed it.
 std::string middle_key(const Order& order) {
-  dbase::go_record((dbase::record_count() + 1) / 2);
+  (void)dbase::go_record((dbase::record_count() + 1) / 2);
   const dbase::FieldHandle fields[] = {ledger::CASHREF2, ledger::CB_NO, ledger::NL_NO, ledger::VAT_CODE};
   for (std::size_t i = 0; i < kOrders.size(); ++i) {
     if (kOrders[i].index != order.index) continue;

@@ -69,7 +69,7 @@ class AbandonHook : public ::testing::Test {
   }
   static std::string reference_on_file() {
     dbase::select_table(ledger::CASHB1);
-    dbase::go_record(1);
+    (void)dbase::go_record(1);
     return dbase::field_text(ledger::CASHREF2);
   }
 

@@ -319,14 +319,14 @@ class KeySequence : public ::testing::TestWithParam<KeyCase> {
     dbase::select_table(ledger::NAMES1);
     if (!GetParam().empty_table) {
       for (const char* name : kNames) {
-        dbase::go_record(0);
-        dbase::write_field(ledger::ALLNAMES, name);
+        (void)dbase::go_record(0);
+        (void)dbase::write_field(ledger::ALLNAMES, name);
         ASSERT_EQ(dbase::append(), 0);
       }
       ASSERT_EQ(dbase::flush(), 0);
     }
     dbase::select_index(GetParam().order == kByName ? ledger::NAM1 : -1);
-    dbase::go_top();
+    (void)dbase::go_top();
     g_abandoned = 0;
     set_abandon_hook(count_abandon);
   }

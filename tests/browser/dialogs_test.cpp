@@ -45,9 +45,9 @@ class Dialogs : public platform::testing::HeadlessTerminal {
     const int books[] = {1, 2, 1, 2, 3};
     for (int i = 0; i < 5; ++i) {
       ScratchLedger::add_item(refs[i], dates[i], 10.0 * (i + 1));
-      dbase::go_record(i + 1);
-      dbase::write_field(ledger::CB_NO, static_cast<double>(books[i]));
-      dbase::flush();
+      ASSERT_EQ(dbase::go_record(i + 1), 0);
+      ASSERT_EQ(dbase::write_field(ledger::CB_NO, static_cast<double>(books[i])), 0);
+      ASSERT_EQ(dbase::flush(), 0);
     }
     dbase::select_index(ledger::CBA2);
   }
@@ -276,7 +276,7 @@ TEST_F(Dialogs, TheOrderingMenuListsTheIndexesAndSelectsTheChosenOne) {
 }
 
 TEST_F(Dialogs, WithoutAnOpenIndexThereIsNoOrderingMenuAndNoFind) {
-  dbase::close_all();
+  (void)dbase::close_all();
   ledger_.errors.clear();
   ASSERT_GE(dbase::open_table("CASHB1"), 0);
   EXPECT_EQ(build_ordering_menu(count_choice), -1);

@@ -37,11 +37,11 @@ class FewerParts : public platform::testing::HeadlessTerminal {
     ASSERT_TRUE(ledger_.created);
     dbase::select_table(NAMES1);
     for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
-      dbase::go_record(0);
-      dbase::write_field(ALLNAMES, name);
+      ASSERT_EQ(dbase::go_record(0), 0);
+      ASSERT_EQ(dbase::write_field(ALLNAMES, name), 0);
       ASSERT_EQ(dbase::append(), 0);
     }
-    dbase::flush();
+    ASSERT_EQ(dbase::flush(), 0);
     set_record_hook(do_nothing_hook);
   }
   void TearDown() override {
@@ -81,7 +81,7 @@ std::string bar_of(std::initializer_list<const char*> items) {
 
 TEST_F(FewerParts, WithAnEditPainterOnlyThereIsNoToggleAndPagingStepsOneRecord) {
   dbase::select_index(NAM1);
-  dbase::go_top();
+  ASSERT_GE(dbase::go_top(), 0);
   run(nullptr, edit_form, StartScreen::kEdit,
       {'M', 'Z', 'M', platform::kKeyAltZ, 'E', 'M', platform::kKeyPgDn, 'M', platform::kKeyPgDn,
        platform::kKeyPgDn, 'M', platform::kKeyPgUp, 'M', platform::kKeyDown, 'M'});
@@ -92,11 +92,11 @@ TEST_F(FewerParts, WithAnEditPainterOnlyThereIsNoToggleAndPagingStepsOneRecord) 
 }
 
 TEST_F(FewerParts, WithoutAnOpenIndexThereIsNoFindAndFAndSDoNothing) {
-  dbase::close_all();
+  (void)dbase::close_all();
   ASSERT_GE(dbase::open_table("NAMES1"), 0);
   ASSERT_TRUE(dbase::table_indexes().empty());
   ALLNAMES = dbase::field_by_name("ALLNAMES");
-  dbase::go_top();
+  ASSERT_GE(dbase::go_top(), 0);
   run(list_screen, edit_form, StartScreen::kEdit, {'F', 'S', platform::kKeyAltF, 'M'});
   ASSERT_EQ(seen_.size(), 1u);  // F and S asked for no key
   EXPECT_EQ(seen_[0].bar, bar_of({"Help", "Modify", "Add", "Position", "Browse", "Exit"}));

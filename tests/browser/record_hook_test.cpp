@@ -53,7 +53,7 @@ void recording_hook(int window, int row) {
   platform::window_write(row, 0, "##");
   platform::window_write(row, 25, "+");
   if (g_set_cash_book) {
-    dbase::write_field_integer(CASHB_NO, 42);
+    ASSERT_EQ(dbase::write_field_integer(CASHB_NO, 42), 0);
     g_set_cash_book = false;
   }
 }
@@ -65,13 +65,13 @@ class RecordHook : public platform::testing::HeadlessTerminal {
     ASSERT_TRUE(ledger_.created);
     dbase::select_table(NAMES1);
     for (const char* name : {"Bravo", "Alpha", "Charlie"}) {
-      dbase::go_record(0);
-      dbase::write_field(ALLNAMES, name);
+      ASSERT_EQ(dbase::go_record(0), 0);
+      ASSERT_EQ(dbase::write_field(ALLNAMES, name), 0);
       ASSERT_EQ(dbase::append(), 0);
     }
-    dbase::flush();
+    ASSERT_EQ(dbase::flush(), 0);
     dbase::select_index(NAM1);
-    dbase::go_top();  // the facility starts on the record the table stands on
+    ASSERT_GE(dbase::go_top(), 0);  // the facility starts on the record the table stands on
     g_calls.clear();
     g_set_cash_book = false;
     set_record_hook(recording_hook);
@@ -112,7 +112,7 @@ class RecordHook : public platform::testing::HeadlessTerminal {
   }
   std::string on_file(long record, dbase::FieldHandle field) {
     dbase::select_table(NAMES1);
-    dbase::go_record(record);
+    (void)dbase::go_record(record);
     return dbase::field_text(field);
   }
   testing::ScratchLedger ledger_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,27 @@ class ScratchLedger {
   // Appends a cash-book item with these fields (the rest blank).
   static void add_item(const char* ref, const char* date, double netrecd) {
     dbase::select_table(ledger::CASHB1);
-    dbase::go_record(0);
-    dbase::write_field(ledger::CASHREF2, ref);
-    dbase::write_field(ledger::DATE, date);
-    dbase::write_field(ledger::NETRECD, netrecd);
-    dbase::append();
-    dbase::flush();
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(ledger::CASHREF2, ref), 0);
+    ASSERT_EQ(dbase::write_field(ledger::DATE, date), 0);
+    ASSERT_EQ(dbase::write_field(ledger::NETRECD, netrecd), 0);
+    ASSERT_EQ(dbase::append(), 0);
+    ASSERT_EQ(dbase::flush(), 0);
+  }
+
+  // Makes CASHB1.DBF in the current folder again, empty, with every field of the cash book
+  // but `left_out`, as a file made elsewhere might be. The ledger must be closed.
+  static void make_cashbook_without(const std::string& left_out) {
+    const std::vector<dbase::FieldSpec> fields = {
+        {"CASHREF2", 'C', 6, 0}, {"CB_NO", 'N', 2, 0},    {"DATE", 'D', 8, 0},    {"PERIOD", 'N', 2, 0},
+        {"DETAILS", 'C', 15, 0}, {"VAT_CODE", 'N', 1, 0}, {"NETRECD", 'N', 8, 2}, {"VATRECD", 'N', 8, 2},
+        {"NETPAID", 'N', 8, 2},  {"VATPAID", 'N', 8, 2},  {"NL_NO", 'N', 3, 0},   {"BANK_REC", 'N', 2, 0}};
+    std::vector<dbase::FieldSpec> kept;
+    for (const dbase::FieldSpec& f : fields)
+      if (f.name != left_out) kept.push_back(f);
+    ASSERT_EQ(kept.size(), fields.size() - 1) << "the cash book has no field " << left_out;
+    ASSERT_TRUE(std::filesystem::remove("CASHB1.DBF"));
+    ASSERT_EQ(dbase::Table::create("CASHB1.DBF", kept), 0);
   }
 
   testing_support::ScratchDir dir;

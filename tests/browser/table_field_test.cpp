@@ -59,7 +59,7 @@ TEST_F(TableFields, EachTypeTakesItsSizeFromTheDefinition) {
 
 TEST_F(TableFields, TheRecordShowsAndEditsInPlaceUntilTheRecordIsReadAgain) {
   dbase::select_table(ledger::CASHB1);
-  dbase::go_record(1);
+  ASSERT_EQ(dbase::go_record(1), 0);
   field_on(2, 20, ledger::CASHREF2);
   field_on(3, 20, ledger::DATE);
   field_on(4, 20, ledger::NETRECD);
@@ -75,14 +75,14 @@ TEST_F(TableFields, TheRecordShowsAndEditsInPlaceUntilTheRecordIsReadAgain) {
   EXPECT_STREQ(dbase::field_text(ledger::DATE), "19260315") << "passed through: century kept";
   EXPECT_STREQ(dbase::field_text(ledger::NETRECD), "    9.00");
 
-  dbase::go_record(1);  // the edits were not marked: reading the record again drops them
+  ASSERT_EQ(dbase::go_record(1), 0);  // the edits were not marked: reading the record again drops them
   EXPECT_STREQ(dbase::field_text(ledger::CASHREF2), "CHQ001");
   EXPECT_STREQ(dbase::field_text(ledger::NETRECD), "  117.50");
 
   run_read(&fields(), key_list({"DEP", kKeyEnter, "241226", "9.", kKeyEnter}), &insert, 2026);
   ASSERT_EQ(dbase::write_record(1), 0);
-  dbase::flush();
-  dbase::go_record(1);
+  ASSERT_EQ(dbase::flush(), 0);
+  ASSERT_EQ(dbase::go_record(1), 0);
   EXPECT_STREQ(dbase::field_text(ledger::CASHREF2), "DEP001");
   EXPECT_STREQ(dbase::field_text(ledger::DATE), "19261224") << "year digits as shown: century kept";
   EXPECT_DOUBLE_EQ(dbase::field_number(ledger::NETRECD), 9);

@@ -26,10 +26,10 @@ class OptionsScreens : public ::testing::Test {
     ASSERT_EQ(create_ledger(".", &existing), 0);
     open_ledger();
     dbase::select_table(OPTION1);
-    dbase::go_record(0);
-    dbase::write_field_integer(OPTION, 1);
-    dbase::write_field_integer(REPTYPE, 0);
-    dbase::write_field(VAT9, 0.0);
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field_integer(OPTION, 1), 0);
+    ASSERT_EQ(dbase::write_field_integer(REPTYPE, 0), 0);
+    ASSERT_EQ(dbase::write_field(VAT9, 0.0), 0);
     ASSERT_EQ(dbase::append(), 0);
     ASSERT_EQ(dbase::flush(), 0);
     out_ = std::fopen("/dev/null", "w");
@@ -55,7 +55,7 @@ class OptionsScreens : public ::testing::Test {
     open_ledger();
     dbase::select_table(OPTION1);
     dbase::select_index(OPT1);
-    dbase::seek_number(1);
+    (void)dbase::seek_number(1);
     return dbase::field_text(field);
   }
 

@@ -51,7 +51,7 @@ class ReindexMemory : public ::testing::Test {
       ASSERT_EQ(t.append_batch(records_bytes.data(), n, false), 0);
     }
     ASSERT_EQ(dbase::flush(), 0);
-    dbase::close_all();
+    (void)dbase::close_all();
     this->records = records;
   }
   static bool open_ledger() {

@@ -48,7 +48,7 @@ class ChangeKillLoop : public TableTest {
     TableTest::SetUp();
     dbase::set_index_keys_per_block_for_tests(3);  // deep trees: most changes split or join
     make_indexed_items();
-    dbase::close_all();
+    (void)dbase::close_all();
   }
   void TearDown() override {
     TableTest::TearDown();
@@ -80,9 +80,9 @@ class ChangeKillLoop : public TableTest {
         r = dbase::go_record(op.recno) == 0 ? dbase::mark_deleted() : -1;
       } else {
         if (dbase::go_record(op.kind == 'a' ? 0 : op.recno) != 0) _exit(4);
-        dbase::write_field(ref, op.item.ref);
-        dbase::write_field_integer(book, op.item.book);
-        dbase::write_field(date, "20260101");
+        (void)dbase::write_field(ref, op.item.ref);
+        (void)dbase::write_field_integer(book, op.item.book);
+        (void)dbase::write_field(date, "20260101");
         r = op.kind == 'a' ? dbase::append() : dbase::write_record(op.recno);
       }
       if (r == 0 && step % flush_every == 0) r = dbase::flush();
@@ -191,12 +191,12 @@ TEST_F(ChangeKillLoop, KilledAtAnyMomentTheTableAndIndexesAgreeAndNothingDoneIsL
       model[open.recno] = added;
       ++in_flight_made;
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     if (HasFailure()) break;
     if (round % 100 == 99) {  // a fresh table now and then keeps each round's checks short
       for (const char* name : {"ITEMS.DBF", "BYREF.NDX", "BYBOOK.NDX", "BYDATE.NDX"}) std::remove(name);
       make_indexed_items();
-      dbase::close_all();
+      (void)dbase::close_all();
       model.clear();
     }
   }

@@ -96,7 +96,7 @@ class IndexModel : public ::testing::TestWithParam<std::tuple<int, int>> {
       EXPECT_EQ(index_->next(), 0);
     }
     // And one step back from the sought entry.
-    index_->seek(key, recno);
+    (void)index_->seek(key, recno);
     EXPECT_EQ(index_->prev(), it == model_.begin() ? 0 : static_cast<long>(std::prev(it)->recno));
   }
 

@@ -233,14 +233,14 @@ TEST_F(IndexFiles, RandomDamageNeverCrashes) {
     long steps = 0;
     for (long r = index->first(); r > 0 && steps < 5000; r = index->next()) ++steps;
     for (long r = index->last(); r > 0 && steps < 10000; r = index->prev()) ++steps;
-    for (char c = 'A'; c < 'I'; ++c) index->seek(index->key_from_text(std::string(1, c)));
+    for (char c = 'A'; c < 'I'; ++c) (void)index->seek(index->key_from_text(std::string(1, c)));
     std::string why;
-    index->check(&why);
+    (void)index->check(&why);
     std::vector<Index::Entry> all;
-    index->entries(all);
-    index->insert(index->key_from_text("C     "), 1000);
-    index->remove(index->key_from_text("C     "), 1000);
-    index->remove(index->key_from_text("B     "), 8);
+    (void)index->entries(all);
+    (void)index->insert(index->key_from_text("C     "), 1000);
+    (void)index->remove(index->key_from_text("C     "), 1000);
+    (void)index->remove(index->key_from_text("B     "), 8);
     for (const auto& r : log_.reports())
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), r.code), allowed.end())
           << "round " << round << " code " << r.code;

@@ -56,7 +56,7 @@ class PackCount : public TableTest, public ::testing::WithParamInterface<CountCa
         ASSERT_EQ(dbase::mark_deleted(), 0);
       }
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     set_header_count("ITEMS.DBF", kStored - GetParam().beyond);
     if (!GetParam().indexed) {
       // As an append that died before its count leaves it, once the next opening has rebuilt
@@ -66,7 +66,7 @@ class PackCount : public TableTest, public ::testing::WithParamInterface<CountCa
       f.put('\x01');
       f.close();
       reopen();
-      dbase::close_all();
+      (void)dbase::close_all();
       ASSERT_TRUE(notices.empty());
     }
   }
@@ -107,7 +107,7 @@ TEST_P(PackCount, OneUncountedRecordIsCutMoreStopThePack) {
                             "ITEMS.DBF holds 60 records, but its header counts " + std::to_string(counted) + ".",
                             "Only those " + std::to_string(counted) + " can be used, and none can be added."}));
   EXPECT_EQ(notices[1], refusal("ITEMS.DBF has not been packed: the file holds 60 records"));
-  dbase::close_all();
+  (void)dbase::close_all();
   EXPECT_EQ(folder(), before);
   reopen();
   notices.clear();
@@ -116,7 +116,7 @@ TEST_P(PackCount, OneUncountedRecordIsCutMoreStopThePack) {
     EXPECT_NE(dbase::reindex(), 0);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], refusal("ITEMS.DBF has not been reindexed: the file holds 60 records"));
-    dbase::close_all();
+    (void)dbase::close_all();
     EXPECT_EQ(folder(), before);
     return;
   }
@@ -135,8 +135,8 @@ TEST_P(PackCount, AnAppendNeverOverwritesMoreThanOneUncountedRecord) {
   reopen();
   notices.clear();
   const auto before = folder();
-  dbase::go_record(0);
-  dbase::write_field(ref, "NEW");
+  (void)dbase::go_record(0);
+  (void)dbase::write_field(ref, "NEW");
   const int result = dbase::append();
   if (c.packs) {
     EXPECT_EQ(result, 0);
@@ -151,7 +151,7 @@ TEST_P(PackCount, AnAppendNeverOverwritesMoreThanOneUncountedRecord) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], refusal("No record was added to ITEMS.DBF: the file holds 60 records"));
   EXPECT_EQ(dbase::record_count(), counted);
-  dbase::close_all();
+  (void)dbase::close_all();
   EXPECT_EQ(folder(), before);
 }
 
@@ -178,7 +178,7 @@ class UncountedRecord : public TableTest {
     dbase::set_notice_handler([this](const std::vector<std::string>& lines) { notices.push_back(lines); });
     make_indexed_items();
     for (int i = 1; i <= kStored; ++i) add("R" + std::to_string(i), i % 4, "20260101", i);
-    dbase::close_all();
+    (void)dbase::close_all();
     set_header_count("ITEMS.DBF", kStored - 1);
   }
   void TearDown() override {
@@ -200,8 +200,8 @@ TEST_F(UncountedRecord, ThatAnIndexRefersToIsNeverWrittenOverUnlessTheChangeFlag
   EXPECT_EQ(notices[0], (std::vector<std::string>{"ITEMS.DBF holds 60 records, but its header counts 59.",
                                                   "Only those 59 can be used, and none can be added."}));
   notices.clear();
-  dbase::go_record(0);
-  dbase::write_field(ref, "NEW");
+  (void)dbase::go_record(0);
+  (void)dbase::write_field(ref, "NEW");
   EXPECT_NE(dbase::append(), 0);
   const std::vector<std::string> refused = {"No record was added to ITEMS.DBF: the file holds 60 records",
                                             "but its header counts 59, and BYBOOK.NDX refers to record 60.",
@@ -215,7 +215,7 @@ TEST_F(UncountedRecord, ThatAnIndexRefersToIsNeverWrittenOverUnlessTheChangeFlag
   EXPECT_EQ(notices[1], refused);
   EXPECT_EQ(dbase::record_count(), kStored - 1);
   EXPECT_TRUE(reported.empty());
-  dbase::close_all();
+  (void)dbase::close_all();
   EXPECT_EQ(folder(), before);
 
   // The same file with the change flag set: an add that died between its index entries and

@@ -27,7 +27,7 @@ class PackFaultTest : public TableTest {
         ASSERT_EQ(dbase::mark_deleted(), 0);
       }
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     before = snapshot();
   }
   std::string check() {
@@ -54,7 +54,7 @@ TEST_F(PackFaultTest, FullDiskAtAnyWriteLeavesEverythingAsItWas) {
       injected = fs.faults_injected();
       fs.disarm();  // files opened meanwhile still go through it until closed
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     if (injected == 0) {
       ASSERT_EQ(result, 0);
       reopen();
@@ -81,23 +81,23 @@ TEST_F(PackFaultTest, KilledAtAnyPointLeavesATableThatReadsWhole) {
       injected = fs.faults_injected();
       fs.disarm();
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     reported.clear();
     open_items();
     ASSERT_TRUE(reported.empty()) << "the table does not open after a crash at call " << n;
     const long count = dbase::record_count();
     EXPECT_TRUE(count == 300 || count == 225) << count << " records after a crash at call " << n;
     long live = 0;
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) live += !dbase::is_deleted();
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) live += !dbase::is_deleted();
     EXPECT_EQ(live, 225);
-    dbase::close_all();
+    (void)dbase::close_all();
     // Whatever the indexes hold, a reindex makes them agree with the table again.
     reopen();
     if (check() != "ok") {
       ASSERT_EQ(dbase::reindex(), 0);
       EXPECT_EQ(check(), "ok");
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     if (injected == 0) break;
     testing_support::restore(before);  // the next round starts from the same files
   }
@@ -117,7 +117,7 @@ TEST_F(PackFaultTest, ReindexThatFailsLeavesTheOldIndexes) {
       injected = fs.faults_injected();
       fs.disarm();
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     if (injected == 0) {
       EXPECT_EQ(result, 0);
       break;

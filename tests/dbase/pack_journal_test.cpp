@@ -48,7 +48,7 @@ class PackJournalTest : public TableTest {
         ASSERT_EQ(dbase::mark_deleted(), 0);
       }
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     before = folder();
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ class PackJournalTest : public TableTest {
     std::multiset<std::string> out;
     *marked = 0;
     dbase::select_index(-1);
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
       if (dbase::is_deleted())
         ++*marked;
       else
@@ -78,7 +78,7 @@ TEST_F(PackJournalTest, ACrashAtAnyPointIsFinishedOrUndoneAtTheNextOpening) {
   long marked = 0;
   const std::multiset<std::string> live = refs(&marked);
   ASSERT_EQ(marked, 75);
-  dbase::close_all();
+  (void)dbase::close_all();
   int finished = 0, undone = 0;
   for (long n = 1;; ++n) {
     ASSERT_LT(n, 500) << "pack never succeeded";
@@ -90,7 +90,7 @@ TEST_F(PackJournalTest, ACrashAtAnyPointIsFinishedOrUndoneAtTheNextOpening) {
       ScopedFileSystem use(fs);
       fs.fail_from(FaultyFileSystem::kMutations, n);  // the process dies after n - 1 calls
       (void)dbase::pack();
-      dbase::close_all();  // nothing of what a closing would tidy reaches the disk either
+      (void)dbase::close_all();  // nothing of what a closing would tidy reaches the disk either
       injected = fs.faults_injected();
       fs.disarm();
     }
@@ -115,7 +115,7 @@ TEST_F(PackJournalTest, ACrashAtAnyPointIsFinishedOrUndoneAtTheNextOpening) {
       EXPECT_EQ(was_finished, count == 225) << "after a crash at call " << n;
       (was_finished ? finished : undone) += 1;
     }
-    dbase::close_all();
+    (void)dbase::close_all();
     EXPECT_EQ(names_of(folder()), names_of(before)) << "files left after a crash at call " << n;
     if (injected == 0) break;
   }

@@ -66,7 +66,7 @@ class PackMemory : public TableTest, public ::testing::WithParamInterface<Memory
     if (c.fits) {
       ASSERT_EQ(dbase::reindex(), 0);
     }
-    dbase::close_all();
+    (void)dbase::close_all();
   }
 };
 
@@ -82,7 +82,7 @@ TEST_P(PackMemory, PacksInLittleMemoryOrSaysSoAndChangesNothing) {
     if (result == 0) result = dbase::reindex();
     log = "result " + std::to_string(result);
     for (const auto& r : reported) log += ", reported " + std::to_string(r.code) + " " + (r.extra.empty() ? "" : r.extra[0]);
-    dbase::close_all();
+    (void)dbase::close_all();
     return 0;
   });
   ASSERT_EQ(end.signal, 0) << "the child was ended by signal " << end.signal;

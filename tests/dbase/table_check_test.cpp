@@ -49,13 +49,13 @@ class TableCheck : public TableTest {
     TableTest::SetUp();
     make_indexed_items();
     for (int i = 0; i < 60; ++i) add("R" + std::to_string(100 - i), i % 7, "20260115", i * 1.25);
-    dbase::close_all();
+    (void)dbase::close_all();
   }
   std::unique_ptr<Table> open_checked(Table::CheckState* state) {
     std::unique_ptr<Table> t = Table::open_to_check("ITEMS.DBF", state);
     if (!t) return t;
     for (const char* name : {"BYREF.NDX", "BYBOOK.NDX", "BYDATE.NDX"})
-      if (auto index = Index::open(name, t->layout(), true)) t->attach_index(std::move(index));
+      if (auto index = Index::open(name, t->layout(), true)) (void)t->attach_index(std::move(index));
     return t;
   }
 };
@@ -84,7 +84,7 @@ TEST_F(TableCheck, ReadsOnlyAndReportsWhatACrashLeftWithoutMendingIt) {
     EXPECT_EQ(t->check_index(x, &why), 0) << why;
   }
   EXPECT_EQ(other_process_locks(), 1) << "a checking copy must keep writers out";
-  t->close();
+  (void)t->close();
   t.reset();
   EXPECT_EQ(other_process_locks(), 0);
   for (auto op : {FaultyFileSystem::kCreate, FaultyFileSystem::kWrite, FaultyFileSystem::kTruncate,
@@ -210,7 +210,7 @@ TEST_F(TableCheck, ACountCorrectedIsWrittenWholeOrNotAtAll) {
   std::unique_ptr<Table> t = Table::open("ITEMS.DBF", true);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->record_count(), 60);
-  for (const char* name : {"BYREF.NDX", "BYBOOK.NDX", "BYDATE.NDX"}) t->attach_index(Index::open(name, t->layout()));
+  for (const char* name : {"BYREF.NDX", "BYBOOK.NDX", "BYDATE.NDX"}) (void)t->attach_index(Index::open(name, t->layout()));
   std::string why;
   EXPECT_EQ(t->check_indexes(&why), 0) << why;
   dbase::set_notice_handler(nullptr);
@@ -238,7 +238,7 @@ TEST_F(MakeIndex, OverAMissingFileOrOneThatDoesNotOpen) {
     std::unique_ptr<Table> t = open_for_use();
     ASSERT_NE(t, nullptr);
     expect_sound(*t, t->make_index("BYBOOK.NDX", "BOOK"));
-    t->close();
+    (void)t->close();
     t = open_for_use();
     auto reopened = Index::open("BYBOOK.NDX", t->layout());
     ASSERT_NE(reopened, nullptr);
@@ -263,12 +263,12 @@ TEST_F(MakeIndex, AFailureAtAnyStepLeavesTheOldFileAsItWasAndNothingAttached) {
     }
     if (position < 0) {
       EXPECT_TRUE(t->indexes().empty()) << n;
-      t->close();
+      (void)t->close();
       EXPECT_EQ(testing_support::changed_files(before, testing_support::snapshot()), "") << "fault " << n;
     } else {
       // Only making the rename durable failed: the new index is in place.
       expect_sound(*t, position);
-      t->close();
+      (void)t->close();
       testing_support::restore(before);
     }
     ASSERT_LT(n, 100);

@@ -24,7 +24,7 @@ class TableFaultTest : public TableTest {
     for (int i = 1; i <= 40; ++i) add("R" + std::to_string(i % 7), i % 5, "20260101", i);
     ASSERT_EQ(dbase::go_record(20), 0);
     ASSERT_EQ(dbase::mark_deleted(), 0);
-    dbase::close_all();
+    (void)dbase::close_all();
   }
   void TearDown() override {
     TableTest::TearDown();
@@ -56,38 +56,37 @@ std::string text_of(dbase::FieldHandle f) { return dbase::field_text(f); }
 const Change kChanges[] = {
     {"append",
      [](const Fields& t) {
-       dbase::go_record(0);
-       dbase::write_field(t.ref, "NEW");
-       dbase::write_field_integer(t.book, 3);
-       dbase::write_field(t.date, "20270303");
-       dbase::write_field(t.amount, 99.0);
+       if (dbase::go_record(0) != 0 || dbase::write_field(t.ref, "NEW") != 0 ||
+           dbase::write_field_integer(t.book, 3) != 0 || dbase::write_field(t.date, "20270303") != 0 ||
+           dbase::write_field(t.amount, 99.0) != 0)
+         return -1;
        return dbase::append();
      },
      [](const Fields& t) -> std::string {
        if (dbase::record_count() != 41) return "count " + std::to_string(dbase::record_count());
-       dbase::go_record(41);
+       if (dbase::go_record(41) != 0) return "record 41 cannot be read";
        return text_of(t.ref) == "NEW   " ? "" : "record 41 is " + text_of(t.ref);
      }},
     {"write of a record with new keys",
      [](const Fields& t) {
        if (dbase::go_record(7) != 0) return -1;
-       dbase::write_field(t.ref, "CHANGE");
-       dbase::write_field_integer(t.book, 9);
-       dbase::write_field(t.date, "20270101");
+       if (dbase::write_field(t.ref, "CHANGE") != 0 || dbase::write_field_integer(t.book, 9) != 0 ||
+           dbase::write_field(t.date, "20270101") != 0)
+         return -1;
        return dbase::write_record(7);
      },
      [](const Fields& t) -> std::string {
-       dbase::go_record(7);
+       if (dbase::go_record(7) != 0) return "record 7 cannot be read";
        return text_of(t.ref) == "CHANGE" && dbase::field_integer(t.book) == 9 ? "" : "record 7 is " + text_of(t.ref);
      }},
     {"changed record written on moving",
      [](const Fields& t) {
        if (dbase::go_record(12) != 0) return -1;
-       dbase::write_field(t.ref, "MOVED");
+       if (dbase::write_field(t.ref, "MOVED") != 0) return -1;
        return dbase::go_record(1);
      },
      [](const Fields& t) -> std::string {
-       dbase::go_record(12);
+       if (dbase::go_record(12) != 0) return "record 12 cannot be read";
        return text_of(t.ref) == "MOVED " ? "" : "record 12 is " + text_of(t.ref);
      },
      true},
@@ -97,7 +96,7 @@ const Change kChanges[] = {
        return dbase::mark_deleted();
      },
      [](const Fields&) -> std::string {
-       dbase::go_record(5);
+       if (dbase::go_record(5) != 0) return "record 5 cannot be read";
        return dbase::is_deleted() ? "" : "record 5 is not marked";
      }},
     {"recall",
@@ -106,7 +105,7 @@ const Change kChanges[] = {
        return dbase::recall();
      },
      [](const Fields&) -> std::string {
-       dbase::go_record(20);
+       if (dbase::go_record(20) != 0) return "record 20 cannot be read";
        return dbase::is_deleted() ? "record 20 is still marked" : "";
      }},
 };
@@ -132,7 +131,7 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
         result = change.make({ref, book, date, amount});
         injected = fs.faults_injected();
         fs.disarm();
-        dbase::close_all();
+        (void)dbase::close_all();
       }
       if (injected == 0) {
         EXPECT_EQ(result, 0);
@@ -140,7 +139,7 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
         reopen();
         EXPECT_EQ(change.made({ref, book, date, amount}), "");
         EXPECT_EQ(check(), "ok");
-        dbase::close_all();
+        (void)dbase::close_all();
         testing_support::restore(before);
         break;
       }
@@ -153,7 +152,7 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
         reopen();
         EXPECT_EQ(change.made({ref, book, date, amount}), "");
         EXPECT_EQ(check(), "ok");
-        dbase::close_all();
+        (void)dbase::close_all();
       } else {
         EXPECT_EQ(changed, "");
       }
@@ -187,21 +186,21 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
           (void)change.make({ref, book, date, amount});
           injected = fs.faults_injected();
           if (disk_comes_back) fs.disarm();
-          dbase::close_all();  // what it still tries to write is lost too, unless the disk came back
+          (void)dbase::close_all();  // what it still tries to write is lost too, unless the disk came back
         }
         reported.clear();
         reopen();
         EXPECT_TRUE(reported.empty()) << reported.front().code;
         EXPECT_EQ(check(), "ok");
         const std::string made = change.made({ref, book, date, amount});
-        dbase::close_all();
+        (void)dbase::close_all();
         const testing_support::Snapshot after = testing_support::snapshot();
         EXPECT_EQ(after.at("ITEMS.DBF")[14], 0) << "the change flag is still set";
         if (!made.empty()) {  // not there: then the table reads as before
           reopen();
           dbase::select_index(-1);
           EXPECT_EQ(dbase::record_count(), 40);
-          dbase::close_all();
+          (void)dbase::close_all();
         }
         testing_support::restore(before);
         if (injected == 0) break;
@@ -248,7 +247,35 @@ TEST_F(TableFaultTest, ALockRefusedForAnyOtherReasonIsError400WithErrno) {
   EXPECT_EQ(reported[0].code, 400);
   EXPECT_EQ(reported[0].extra, (std::vector<std::string>{"errno", std::to_string(EIO)}));
   EXPECT_GE(dbase::open_table("ITEMS"), 0);  // granted the next time
-  dbase::close_all();  // while its files still have the file system they were opened on
+  (void)dbase::close_all();  // while its files still have the file system they were opened on
+}
+
+// A table open without its lock, opened again with it, whose lock is then refused: the opening
+// fails, as for a table that could not be opened, instead of handing out a table unlocked.
+TEST_F(TableFaultTest, ALockRefusedToATableOpenWithoutItFailsTheOpening) {
+  FaultyFileSystem fs;
+  ScopedFileSystem use(fs);
+  ASSERT_GE(dbase::open_table("ITEMS", false), 0);
+  fs.fail_nth(FaultyFileSystem::kLock, 1);
+  EXPECT_EQ(dbase::open_table("ITEMS"), -1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].code, 400);
+  EXPECT_GE(dbase::open_table("ITEMS"), 0);  // granted the next time
+  (void)dbase::close_all();
+}
+
+// Closing makes every index reach the disk once more after the table's flush; an index that
+// cannot is a close that failed, not only a failure shown.
+TEST_F(TableFaultTest, AnIndexThatCannotReachTheDiskAtTheCloseFailsIt) {
+  FaultyFileSystem fs;
+  ScopedFileSystem use(fs);
+  reopen();
+  fs.set_filter("BYBOOK.NDX");
+  fs.fail_nth(FaultyFileSystem::kSync, 2);  // the flush's sync goes through, the close's fails
+  reported.clear();
+  EXPECT_EQ(dbase::close_all(), -1);
+  EXPECT_EQ(fs.faults_injected(), 1);
+  EXPECT_TRUE(reported_code(dbase::kErrWrite));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class TableTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    dbase::close_all();
+    (void)dbase::close_all();
     dbase::set_error_handler(nullptr);
   }
 
@@ -65,19 +65,19 @@ class TableTest : public ::testing::Test {
   // Closes everything and opens ITEMS again with its three indexes; BYREF, opened last, is
   // the selected one.
   void reopen() {
-    dbase::close_all();
+    (void)dbase::close_all();
     open_items();
-    dbase::open_index("BYBOOK");
-    dbase::open_index("BYDATE");
-    dbase::open_index("BYREF");
+    ASSERT_GE(dbase::open_index("BYBOOK"), 0);
+    ASSERT_GE(dbase::open_index("BYDATE"), 0);
+    ASSERT_GE(dbase::open_index("BYREF"), 0);
   }
   void add(const std::string& r, long b, const std::string& d, double a, const std::string& n = "") {
-    dbase::go_record(0);
-    dbase::write_field(ref, r);
-    dbase::write_field_integer(book, b);
-    dbase::write_field(date, d);
-    dbase::write_field(amount, a);
-    dbase::write_field(note, n);
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(ref, r), 0);
+    ASSERT_EQ(dbase::write_field_integer(book, b), 0);
+    ASSERT_EQ(dbase::write_field(date, d), 0);
+    ASSERT_EQ(dbase::write_field(amount, a), 0);
+    ASSERT_EQ(dbase::write_field(note, n), 0);
     ASSERT_EQ(dbase::append(), 0);
   }
   bool reported_code(int code) const {

@@ -27,7 +27,7 @@ class IndexedTableTest : public TableTest {
   // Record numbers in the order in force, walked as every report walks a table.
   std::vector<long> walk() {
     std::vector<long> out;
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) out.push_back(dbase::record_number());
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) out.push_back(dbase::record_number());
     return out;
   }
   std::vector<long> walk_back() {
@@ -148,7 +148,7 @@ TEST_F(IndexedTableTest, WritesThatChangeAKeyMoveTheEntry) {
   add("B", 2, "20260102", 2);
   add("C", 3, "20260103", 3);
   ASSERT_EQ(dbase::go_record(1), 0);
-  dbase::write_field(ref, "Z");
+  ASSERT_EQ(dbase::write_field(ref, "Z"), 0);
   ASSERT_EQ(dbase::flush(), 0);
   EXPECT_EQ(walk(), (std::vector<long>{2, 3, 1}));
   // Writing the buffer to a record (the browser's modify) moves its keys too.
@@ -170,16 +170,16 @@ TEST_F(IndexedTableTest, RandomEditsKeepEveryIndexConsistent) {
       add(std::to_string(rng() % 50), static_cast<long>(rng() % 20), "2026010" + std::to_string(1 + rng() % 9), 1);
     } else {
       ASSERT_EQ(dbase::go_record(1 + static_cast<long>(rng() % count)), 0);
-      dbase::write_field(ref, std::to_string(rng() % 50));
-      dbase::write_field_integer(book, static_cast<long>(rng() % 20));
-      dbase::skip(1);
+      ASSERT_EQ(dbase::write_field(ref, std::to_string(rng() % 50)), 0);
+      ASSERT_EQ(dbase::write_field_integer(book, static_cast<long>(rng() % 20)), 0);
+      ASSERT_GE(dbase::skip(1), 0);  // writes the changed record first
     }
   }
   EXPECT_EQ(check(), "ok");
   // The ordered walk agrees with a sort of the records themselves.
   std::multimap<std::string, long> model;
   dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) model.emplace(dbase::field_text(ref), dbase::record_number());
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) model.emplace(dbase::field_text(ref), dbase::record_number());
   std::vector<long> expected;
   for (const auto& [key, recno] : model) expected.push_back(recno);
   dbase::select_index(by_ref);
@@ -199,13 +199,13 @@ TEST_F(IndexedTableTest, PackDropsMarkedRecordsAndRenumbersThroughTheIndexes) {
   EXPECT_EQ(dbase::record_count(), 4);
   dbase::select_index(-1);
   std::vector<long> books;
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) books.push_back(dbase::field_integer(book));
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) books.push_back(dbase::field_integer(book));
   EXPECT_EQ(books, (std::vector<long>{1, 3, 4, 6}));
   dbase::select_index(by_ref);
   EXPECT_EQ(walk(), (std::vector<long>{4, 3, 2, 1}));
   EXPECT_EQ(check(), "ok");
   EXPECT_FALSE(std::filesystem::exists("ITEMS.DBF.pack"));
-  dbase::close_all();
+  (void)dbase::close_all();
   open_items();  // and the packed file reads the same after reopening
   EXPECT_EQ(dbase::record_count(), 4);
 }
@@ -215,7 +215,7 @@ TEST_F(IndexedTableTest, PackDropsMarkedRecordsAndRenumbersThroughTheIndexes) {
 TEST_F(IndexedTableTest, PackDropsOnlyRecordsMarkedWithAStar) {
   const std::string flags{' ', '*', '\0', 'A', '*', 'x', '\x1a'};
   for (std::size_t i = 0; i < flags.size(); ++i) add("R" + std::to_string(i), static_cast<long>(i + 1), "20260101", 1);
-  dbase::close_all();
+  (void)dbase::close_all();
   {
     std::fstream f("ITEMS.DBF", std::ios::in | std::ios::out | std::ios::binary);
     const long header = 32 + 5 * 32 + 1, record = 1 + 6 + 2 + 8 + 8 + 15;
@@ -227,13 +227,13 @@ TEST_F(IndexedTableTest, PackDropsOnlyRecordsMarkedWithAStar) {
   reopen();
   std::vector<long> live;
   dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1))
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1))
     if (!dbase::is_deleted()) live.push_back(dbase::field_integer(book));
   ASSERT_EQ(live, (std::vector<long>{1, 3, 4, 6, 7}));
   ASSERT_EQ(dbase::pack(), 0);
   std::vector<long> books;
   std::string kept_flags;
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     books.push_back(dbase::field_integer(book));
     kept_flags += dbase::table_object(table)->buffer()[0];
   }
@@ -257,20 +257,20 @@ TEST_F(IndexedTableTest, PackOfEveryRecordLeavesAnEmptyTable) {
 TEST_F(IndexedTableTest, ReindexRepairsAnOutOfDateIndex) {
   add("B", 1, "20260101", 1);
   add("A", 2, "20260101", 2);
-  dbase::close_all();
+  (void)dbase::close_all();
   std::filesystem::copy_file("BYREF.NDX", "OLD.NDX");
   open_items();
-  dbase::open_index("BYBOOK");
-  dbase::open_index("BYDATE");
-  dbase::open_index("BYREF");
+  ASSERT_GE(dbase::open_index("BYBOOK"), 0);
+  ASSERT_GE(dbase::open_index("BYDATE"), 0);
+  ASSERT_GE(dbase::open_index("BYREF"), 0);
   add("C", 3, "20260101", 3);
   add("0", 4, "20260101", 4);
-  dbase::close_all();
+  (void)dbase::close_all();
   std::filesystem::copy_file("OLD.NDX", "BYREF.NDX", std::filesystem::copy_options::overwrite_existing);
   open_items();
-  dbase::open_index("BYBOOK");
-  dbase::open_index("BYDATE");
-  dbase::open_index("BYREF");
+  ASSERT_GE(dbase::open_index("BYBOOK"), 0);
+  ASSERT_GE(dbase::open_index("BYDATE"), 0);
+  ASSERT_GE(dbase::open_index("BYREF"), 0);
   EXPECT_NE(check(), "ok");
   ASSERT_EQ(dbase::reindex(), 0);
   EXPECT_EQ(check(), "ok");
@@ -286,19 +286,19 @@ namespace {
 // the walk reports it and ends instead of going round for ever.
 TEST_F(IndexedTableTest, WalkOverAnIndexNamingMissingRecordsEnds) {
   for (int i = 1; i <= 6; ++i) add("R" + std::to_string(i), i, "20260101", i);
-  dbase::close_all();
+  (void)dbase::close_all();
   std::filesystem::copy_file("BYREF.NDX", "OLD.NDX");
   open_items();
-  dbase::open_index("BYREF");
+  ASSERT_GE(dbase::open_index("BYREF"), 0);
   for (long n : {1L, 2L, 3L}) {
     ASSERT_EQ(dbase::go_record(n), 0);
     ASSERT_EQ(dbase::mark_deleted(), 0);
   }
   ASSERT_EQ(dbase::pack(), 0);
-  dbase::close_all();
+  (void)dbase::close_all();
   std::filesystem::copy_file("OLD.NDX", "BYREF.NDX", std::filesystem::copy_options::overwrite_existing);
   open_items();
-  dbase::open_index("BYREF");
+  ASSERT_GE(dbase::open_index("BYREF"), 0);
   reported.clear();
   int steps = 0, result = dbase::go_top();
   while (result == 0 && steps < 100) {

@@ -59,11 +59,11 @@ TEST_F(TableTest, NumbersBeyondLongAndDaysBeyondDates) {
   ASSERT_EQ(dbase::Table::create("WIDE.DBF", {{"BIG", 'N', 30, 0}, {"DAY", 'D', 8, 0}}), 0);
   ASSERT_GE(dbase::open_table("WIDE"), 0);
   const dbase::FieldHandle big = dbase::field_by_name("BIG"), day = dbase::field_by_name("DAY");
-  dbase::go_record(0);
+  ASSERT_EQ(dbase::go_record(0), 0);
   ASSERT_EQ(dbase::write_field(big, std::string(30, '9')), 0);
   ASSERT_EQ(dbase::write_field(day, 1e300), 0);
   ASSERT_EQ(dbase::append(), 0);
-  dbase::go_record(0);
+  ASSERT_EQ(dbase::go_record(0), 0);
   ASSERT_EQ(dbase::write_field(big, "-" + std::string(29, '9')), 0);
   ASSERT_EQ(dbase::append(), 0);
   ASSERT_EQ(dbase::go_record(1), 0);
@@ -90,12 +90,12 @@ TEST_F(TableTest, ChangedBufferIsWrittenWhenThePositionMovesButEditsInPlaceAreNo
   add("ONE", 1, "20260101", 1);
   add("TWO", 2, "20260102", 2);
   ASSERT_EQ(dbase::go_record(1), 0);
-  dbase::write_field(note, "changed");
+  ASSERT_EQ(dbase::write_field(note, "changed"), 0);
   ASSERT_EQ(dbase::go_record(2), 0);  // writes record 1 first
   std::memcpy(dbase::field_pointer(note), "typed in place ", 15);
   ASSERT_EQ(dbase::go_record(2), 0);  // reading it again drops the in-place edit
   EXPECT_STREQ(dbase::field_text(note), "               ");
-  dbase::close_all();
+  (void)dbase::close_all();
   open_items();
   ASSERT_EQ(dbase::go_record(1), 0);
   EXPECT_STREQ(dbase::field_text(note), "changed        ");
@@ -110,7 +110,7 @@ TEST_F(TableTest, GoToZeroBlanksTheBufferAndKeepsThePosition) {
   ASSERT_EQ(dbase::go_record(0), 0);
   EXPECT_EQ(dbase::record_number(), 1);
   EXPECT_STREQ(dbase::field_text(ref), "      ");
-  dbase::write_field(ref, "NEW");  // a blank buffer belongs to no record: moving writes nothing
+  ASSERT_EQ(dbase::write_field(ref, "NEW"), 0);  // a blank buffer belongs to no record: moving writes nothing
   ASSERT_EQ(dbase::skip(1), 0);
   ASSERT_EQ(dbase::go_record(1), 0);
   EXPECT_STREQ(dbase::field_text(ref), "ONE   ");
@@ -252,7 +252,7 @@ TEST_F(TableTest, DamagedTablesAreRefusedWithTheirCode) {
   make_items_table();
   open_items();
   add("ONE", 1, "20260101", 1);
-  dbase::close_all();
+  (void)dbase::close_all();
   const std::string good = file_bytes("ITEMS.DBF");
   for (const Damage& c : cases) {
     std::string bytes = good;

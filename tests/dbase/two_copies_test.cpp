@@ -95,6 +95,19 @@ TEST_F(WaitHandlerTest, GivingUpFailsTheOpeningWithoutAReport) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A table open without its lock (as the names table is at start-up), opened again with it
+// while another process holds it: giving up the wait fails that opening too.
+TEST_F(WaitHandlerTest, GivingUpFailsTheOpeningOfATableOpenWithoutItsLock) {
+  ASSERT_GE(dbase::open_table("ITEMS", false), 0);
+  Holder holder;
+  ASSERT_TRUE(holder.held());
+  dbase::set_lock_wait_handler([](const std::string&, dbase::LockWait) { return false; });
+  EXPECT_EQ(dbase::open_table("ITEMS"), -1);
+  EXPECT_TRUE(reported.empty());
+  holder.release();
+  EXPECT_GE(dbase::open_table("ITEMS"), 0);
+}
+
 // --- two copies of the program's engine, one waiting for the other -------------------------
 
 // A child process running `body` with a line to the parent each way: one byte per message.
@@ -157,7 +170,7 @@ class TwoCopies : public TableTest, public ::testing::WithParamInterface<TwoCopi
         ASSERT_EQ(dbase::mark_deleted(), 0);
       }
     }
-    dbase::close_all();
+    (void)dbase::close_all();
   }
   void TearDown() override {
     dbase::set_lock_wait_handler(nullptr);
@@ -175,14 +188,14 @@ class TwoCopies : public TableTest, public ::testing::WithParamInterface<TwoCopi
       case HolderDoes::kAppend: add_plain("HOLD"); break;
       case HolderDoes::kModify:
         dbase::select_index(-1);
-        dbase::go_record(2);
-        dbase::write_field(ref, "CHANGE");
+        (void)dbase::go_record(2);
+        (void)dbase::write_field(ref, "CHANGE");
         break;
-      case HolderDoes::kPack: dbase::pack(); break;
-      case HolderDoes::kReindex: dbase::reindex(); break;
+      case HolderDoes::kPack: (void)dbase::pack(); break;
+      case HolderDoes::kReindex: (void)dbase::reindex(); break;
     }
-    dbase::flush();
-    dbase::close_all();
+    (void)dbase::flush();
+    (void)dbase::close_all();
     return status();
   }
 
@@ -194,29 +207,29 @@ class TwoCopies : public TableTest, public ::testing::WithParamInterface<TwoCopi
     });
     if (GetParam().waiter == WaiterFirst::kOpensUnlockedThenLocks) {
       if (dbase::open_table("ITEMS", false) < 0) return 3;
-      for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) dbase::open_index(index);
+      for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) (void)dbase::open_index(index);
       dbase::select_index(-1);
-      dbase::go_top();  // reads a record page and the index blocks it walks
+      (void)dbase::go_top();  // reads a record page and the index blocks it walks
       if (!me.tell_parent('o') || !me.await_parent('l')) return 2;
     }
     reopen_keeping_open();
     add_plain("WAIT");
-    dbase::flush();
-    dbase::close_all();
+    (void)dbase::flush();
+    (void)dbase::close_all();
     return status();
   }
 
   // Opens ITEMS (with its lock) and its indexes; those open already stay as they are.
   void reopen_keeping_open() {
     open_items();
-    for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) dbase::open_index(index);
+    for (const char* index : {"BYBOOK", "BYDATE", "BYREF"}) (void)dbase::open_index(index);
   }
   void add_plain(const std::string& r) {
-    dbase::go_record(0);
-    dbase::write_field(ref, r);
-    dbase::write_field_integer(book, 7);
-    dbase::write_field(date, "20260202");
-    dbase::append();
+    (void)dbase::go_record(0);
+    (void)dbase::write_field(ref, r);
+    (void)dbase::write_field_integer(book, 7);
+    (void)dbase::write_field(date, "20260202");
+    (void)dbase::append();
   }
 };
 
@@ -244,7 +257,7 @@ TEST_P(TwoCopies, TheWaiterWorksOnTheTableAsTheHolderLeftIt) {
   EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
   std::multiset<std::string> refs, expected;
   dbase::select_index(-1);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) refs.insert(dbase::field_text(ref));
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) refs.insert(dbase::field_text(ref));
   for (int i = 1; i <= kItems; ++i)
     if (c.holder != HolderDoes::kPack || i % 4 != 0) expected.insert(ref_of(i) + "   ");
   if (c.holder == HolderDoes::kModify) expected.erase(expected.find("R02   ")), expected.insert("CHANGE");

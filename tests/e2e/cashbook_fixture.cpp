@@ -25,10 +25,9 @@ testing::AssertionResult make_cashbook_ledger(const std::string& dir, bool with_
   if (!made) return made;
   LedgerSession ledger(dir);
   dbase::select_table(ledger::OPTION1);
-  dbase::go_top();
-  dbase::write_field(ledger::VAT1, 17.5);
-  dbase::write_field(ledger::VAT5, 17.5);
-  dbase::flush();
+  if (dbase::go_top() != 0 || dbase::write_field(ledger::VAT1, 17.5) != 0 ||
+      dbase::write_field(ledger::VAT5, 17.5) != 0 || dbase::flush() != 0)
+    return testing::AssertionFailure() << "cannot set the VAT rates";
   for (const NameRow& n : kCashbookNames) {
     if (ledger.add_name(n.name, n.cash_book, n.nominal) != 0)
       return testing::AssertionFailure() << "cannot add the name " << n.name;

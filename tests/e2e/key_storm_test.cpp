@@ -117,7 +117,7 @@ class KeyStorm : public ::testing::Test {
     if (seed_ % 2 == 0) return;
     LedgerSession ledger(dir_.path());
     dbase::select_table(ledger::OPTION1);
-    dbase::go_top();
+    ASSERT_EQ(dbase::go_top(), 0);
     ASSERT_EQ(dbase::write_field_integer(ledger::REPTYPE, 1), 0);
     ASSERT_EQ(dbase::write_field_integer(ledger::PAUSE, 1), 0);
     ASSERT_EQ(dbase::flush(), 0);

@@ -57,9 +57,9 @@ int LedgerSession::add_options_record(int option, const std::string& your_name) 
   using namespace ledger;
   dbase::select_table(OPTION1);
   if (dbase::selected_table() != OPTION1) return -1;
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, option);
-  dbase::write_field(YOURN, your_name);
+  (void)dbase::go_record(0);
+  (void)dbase::write_field_integer(OPTION, option);
+  (void)dbase::write_field(YOURN, your_name);
   if (dbase::append() != 0) return -1;
   return dbase::flush();
 }
@@ -88,7 +88,7 @@ std::vector<std::string> LedgerSession::walk(int table, int index, dbase::FieldH
   dbase::select_table(table);
   if (dbase::selected_table() != table) return texts;
   const int previous = dbase::select_index(index);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) texts.emplace_back(dbase::field_text(field));
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) texts.emplace_back(dbase::field_text(field));
   dbase::select_index(previous);
   return texts;
 }
@@ -98,7 +98,7 @@ std::vector<long> LedgerSession::walk_records(int table, int index) {
   dbase::select_table(table);
   if (dbase::selected_table() != table) return records;
   const int previous = dbase::select_index(index);
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) records.push_back(dbase::record_number());
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) records.push_back(dbase::record_number());
   dbase::select_index(previous);
   return records;
 }

@@ -57,7 +57,7 @@ class PackCutShort : public ::testing::TestWithParam<CutShort> {
       ScopedFileSystem use(fs);
       fs.fail_from(GetParam().ops, GetParam().nth);
       dbase::select_table(ledger::CASHB1);
-      dbase::pack();
+      (void)dbase::pack();
       session.close();  // as the process would have died: nothing more reaches the disk
       fs.disarm();
     }

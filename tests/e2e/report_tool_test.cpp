@@ -59,7 +59,8 @@ testing::AssertionResult set_options(const std::string& dir, int from_acc, int t
   const std::pair<dbase::FieldHandle, int> values[] = {{FROM_ACC, from_acc}, {TO_ACC, to_acc}, {FROM_PER, from_per},
                                                        {TO_PER, to_per},     {PAGE, page},     {PAUSE, 0},
                                                        {REPTYPE, reptype}};
-  for (const auto& [field, value] : values) dbase::write_field_integer(field, value);
+  for (const auto& [field, value] : values)
+    if (dbase::write_field_integer(field, value) != 0) return testing::AssertionFailure() << "cannot write the options";
   if (dbase::flush() != 0 || !session.ok()) return testing::AssertionFailure() << "cannot write the options";
   return testing::AssertionSuccess();
 }

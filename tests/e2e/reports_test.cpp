@@ -130,10 +130,10 @@ void set_options(const std::string& dir, int reptype, int page, int pause,
   dbase::select_table(ledger::OPTION1);
   dbase::select_index(ledger::OPT1);
   ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
-  dbase::write_field(ledger::YOURN, yourn);
-  dbase::write_field_integer(ledger::REPTYPE, reptype);
-  dbase::write_field_integer(ledger::PAGE, page);
-  dbase::write_field_integer(ledger::PAUSE, pause);
+  (void)dbase::write_field(ledger::YOURN, yourn);
+  (void)dbase::write_field_integer(ledger::REPTYPE, reptype);
+  (void)dbase::write_field_integer(ledger::PAGE, page);
+  (void)dbase::write_field_integer(ledger::PAUSE, pause);
   ASSERT_EQ(dbase::flush(), 0);
 }
 
@@ -368,8 +368,8 @@ void add_control_texts(const std::string& dir, int reptype) {
   dbase::select_table(ledger::OPTION1);
   dbase::select_index(ledger::OPT1);
   ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
-  dbase::write_field_integer(ledger::FROM_ACC, 3);
-  dbase::write_field_integer(ledger::TO_ACC, 3);
+  (void)dbase::write_field_integer(ledger::FROM_ACC, 3);
+  (void)dbase::write_field_integer(ledger::TO_ACC, 3);
   ASSERT_EQ(dbase::flush(), 0);
 }
 

@@ -150,8 +150,8 @@ class VatEntryAt20 : public VatEntry {
     {
       LedgerSession ledger(dir_.path());
       dbase::select_table(ledger::OPTION1);
-      dbase::go_top();
-      dbase::write_field(ledger::VAT2, 20.0);
+      (void)dbase::go_top();
+      (void)dbase::write_field(ledger::VAT2, 20.0);
       ASSERT_EQ(dbase::flush(), 0);
       ASSERT_TRUE(ledger.ok());
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dbase/dbase.h"
 #include "entry/names_lookup.h"
@@ -32,22 +33,22 @@ class CashbookHooks : public ::testing::Test {
   }
   static void add_name(const char* name, int cash_book, int nominal) {
     dbase::select_table(NAMES1);
-    dbase::go_record(0);
-    dbase::write_field(ALLNAMES, name);
-    dbase::write_field(CASHB_NO, static_cast<double>(cash_book));
-    dbase::write_field(NOMINAL_NO, static_cast<double>(nominal));
-    dbase::append();
-    dbase::flush();
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(ALLNAMES, name), 0);
+    ASSERT_EQ(dbase::write_field(CASHB_NO, static_cast<double>(cash_book)), 0);
+    ASSERT_EQ(dbase::write_field(NOMINAL_NO, static_cast<double>(nominal)), 0);
+    ASSERT_EQ(dbase::append(), 0);
+    ASSERT_EQ(dbase::flush(), 0);
   }
   // A record in the CASHB1 buffer, as the user typed it: code and the four amounts.
   static void typed(const char* code, double nr, double vr, double np, double vp) {
     dbase::select_table(CASHB1);
-    dbase::go_record(0);
-    dbase::write_field(VAT_CODE, code);
-    dbase::write_field(NETRECD, nr);
-    dbase::write_field(VATRECD, vr);
-    dbase::write_field(NETPAID, np);
-    dbase::write_field(VATPAID, vp);
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(VAT_CODE, code), 0);
+    ASSERT_EQ(dbase::write_field(NETRECD, nr), 0);
+    ASSERT_EQ(dbase::write_field(VATRECD, vr), 0);
+    ASSERT_EQ(dbase::write_field(NETPAID, np), 0);
+    ASSERT_EQ(dbase::write_field(VATPAID, vp), 0);
   }
   static std::string amounts() {
     std::string s;
@@ -93,9 +94,9 @@ TEST_F(CashbookHooks, TheLookupLeavesTheCashBookSelectedInItsOrderAndUnchanged) 
   ScratchLedger::add_item("CHQ001", "20260315", 117.5);
   dbase::select_table(CASHB1);
   dbase::select_index(CBA3);
-  dbase::go_top();
-  dbase::write_field(CB_NO, 1.0);
-  dbase::flush();
+  ASSERT_GE(dbase::go_top(), 0);
+  ASSERT_EQ(dbase::write_field(CB_NO, 1.0), 0);
+  ASSERT_EQ(dbase::flush(), 0);
   const std::string before = amounts();
   names_lookup(-1, 3);
   EXPECT_EQ(dbase::selected_table(), CASHB1);
@@ -157,6 +158,29 @@ TEST_F(CashbookHooks, TheNetVatCalculationWorksOnlyWhenAskedAndClearsTheFlag) {
     EXPECT_EQ(amounts(), c.after);
     EXPECT_EQ(calculate_vat, 0);
   }
+}
+
+// An amount worked out for a field the cash book lacks (said at start-up) is said again, by
+// name, since the record is stored without it; the amounts that have their fields are set.
+TEST_F(CashbookHooks, AnAmountWithoutItsFieldIsSaidAgainByName) {
+  close_ledger();
+  ASSERT_NO_FATAL_FAILURE(ScratchLedger::make_cashbook_without("NETRECD"));
+  std::vector<std::vector<std::string>> reported;
+  dbase::set_error_handler([&](int code, const std::vector<std::string>& extra) {
+    reported.push_back({std::to_string(code)});
+    reported.back().insert(reported.back().end(), extra.begin(), extra.end());
+  });
+  open_ledger();
+  EXPECT_EQ(reported, (std::vector<std::vector<std::string>>{{"270", "NETRECD"}}));  // at start-up
+  reported.clear();
+  dbase::select_table(CASHB1);
+  ASSERT_EQ(dbase::go_record(0), 0);
+  ASSERT_EQ(dbase::write_field(VAT_CODE, "5"), 0);
+  gross_received = 117.50;
+  gross_calculation(-1, 9);
+  EXPECT_EQ(reported, (std::vector<std::vector<std::string>>{{"270", "NETRECD"}}));
+  EXPECT_STREQ(dbase::field_text(VATRECD), "   17.50");
+  EXPECT_EQ(gross_received, 0);
 }
 
 TEST_F(CashbookHooks, AbandoningClearsEveryScreenVariable) {

@@ -13,6 +13,7 @@
 #include "entry/posting_journal.h"
 #include "entry/sheet_posting.h"
 #include "ledger/ledger.h"
+#include "tests/browser/scratch_ledger.h"
 #include "tests/dbase/faulty_fs.h"
 #include "tests/dbase/scratch_dir.h"
 
@@ -87,9 +88,9 @@ class Posting : public ::testing::Test {
     open();
     for (const char* ref : {"A1", "ZZ", "M5"}) {
       dbase::select_table(ledger::CASHB1);
-      dbase::go_record(0);
-      dbase::write_field(ledger::CASHREF2, ref);
-      dbase::write_field(ledger::NETRECD, 1.0);
+      ASSERT_EQ(dbase::go_record(0), 0);
+      ASSERT_EQ(dbase::write_field(ledger::CASHREF2, ref), 0);
+      ASSERT_EQ(dbase::write_field(ledger::NETRECD, 1.0), 0);
       ASSERT_EQ(dbase::append(), 0);
       ASSERT_EQ(dbase::flush(), 0);
     }
@@ -114,7 +115,7 @@ class Posting : public ::testing::Test {
     dbase::select_table(ledger::CASHB1);
     dbase::Table* t = dbase::table_object(ledger::CASHB1);
     for (long n = 4; n <= dbase::record_count(); ++n) {
-      dbase::go_record(n);
+      (void)dbase::go_record(n);
       out.emplace_back(t->buffer(), t->layout().record_length);
     }
     return out;
@@ -312,6 +313,69 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
     ledger::close_ledger();
   }
   EXPECT_TRUE(saw_part_posted) << "no crash fell between the sheet's records";
+}
+
+// A sheet whose records cannot be built whole posts nothing, and says why: the outcome has
+// every filled line not posted, the cash book and its indexes are as they were, no journal is
+// left. The two ways a record cannot be built are a cash book without one of its fields (said
+// at start-up and again at the posting, by name) and a record buffer the table library cannot
+// let go: a change pending in it whose write fails.
+class PostingUnbuilt : public Posting {
+ protected:
+  void SetUp() override {
+    Posting::SetUp();
+    dbase::set_error_handler([this](int code, const std::vector<std::string>& extra) {
+      errors.push_back(code);
+      reported.push_back(extra);
+    });
+  }
+  void expect_nothing_posted(const PostingOutcome& out, long count) {
+    EXPECT_TRUE(out.failed);
+    EXPECT_TRUE(out.posted.empty());
+    EXPECT_EQ(out.not_posted, (std::vector<int>{1, 3, 4, kVatLineNumber}));
+    EXPECT_EQ(out.first_record, 0);
+    dbase::select_table(ledger::CASHB1);
+    EXPECT_EQ(dbase::record_count(), count);
+    EXPECT_FALSE(dbase::file_system().exists(kJournalFile));
+  }
+  std::vector<std::vector<std::string>> reported;
+};
+
+TEST_F(PostingUnbuilt, ACashBookWithoutOneOfItsFields) {
+  ASSERT_NO_FATAL_FAILURE(browser::testing::ScratchLedger::make_cashbook_without("DETAILS"));
+  open();
+  EXPECT_EQ(errors, (std::vector<int>{dbase::kErrFieldName}));  // at start-up
+  errors.clear();
+  reported.clear();
+  const PostingOutcome out = post_sheet(four_line_sheet());
+  ASSERT_EQ(errors, (std::vector<int>{dbase::kErrFieldName}));
+  EXPECT_EQ(reported[0], (std::vector<std::string>{"DETAILS"}));
+  expect_nothing_posted(out, 0);
+}
+
+TEST_F(PostingUnbuilt, ARecordBufferWhosePendingChangeCannotBeWritten) {
+  FaultyFileSystem fs;
+  PostingOutcome out;
+  {
+    ScopedFileSystem use(fs);
+    open();
+    // Record 1 marked for deletion, with a change pending in the buffer: a buffer that is not
+    // let go would give the sheet's first record its mark.
+    ASSERT_EQ(dbase::go_record(1), 0);
+    ASSERT_EQ(dbase::mark_deleted(), 0);
+    ASSERT_EQ(dbase::write_field(ledger::NETRECD, 5.0), 0);
+    fs.fail_nth(FaultyFileSystem::kWrite, 1);  // the pending change's first write, no other
+    out = post_sheet(four_line_sheet());
+    EXPECT_EQ(fs.faults_injected(), 1);
+    fs.disarm();
+    ledger::close_ledger();
+  }
+  EXPECT_FALSE(errors.empty()) << "a failure nobody was told of";
+  open();
+  expect_nothing_posted(out, 3);
+  EXPECT_EQ(check(), "ok");
+  ASSERT_EQ(dbase::go_record(1), 0);
+  EXPECT_DOUBLE_EQ(dbase::field_number(ledger::NETRECD), 1.0);  // the change that failed is not there
 }
 
 }  // namespace

@@ -129,14 +129,14 @@ class VatRatesFromLedger : public ::testing::Test {
   void TearDown() override { set_vat_rates({}); }
   static void add_options(int option, double first_rate) {
     dbase::select_table(ledger::OPTION1);
-    dbase::go_record(0);
-    dbase::write_field(ledger::OPTION, static_cast<double>(option));
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(ledger::OPTION, static_cast<double>(option)), 0);
     const dbase::FieldHandle rates[] = {ledger::VAT1, ledger::VAT2, ledger::VAT3,
                                         ledger::VAT4, ledger::VAT5, ledger::VAT6,
                                         ledger::VAT7, ledger::VAT8, ledger::VAT9};
-    for (int i = 0; i < kVatRateCount; ++i) dbase::write_field(rates[i], first_rate + i);
-    dbase::append();
-    dbase::flush();
+    for (int i = 0; i < kVatRateCount; ++i) ASSERT_EQ(dbase::write_field(rates[i], first_rate + i), 0);
+    ASSERT_EQ(dbase::append(), 0);
+    ASSERT_EQ(dbase::flush(), 0);
   }
   ScratchLedger ledger_;
 };
@@ -168,7 +168,7 @@ TEST_F(VatRatesFromLedger, AnEmptyOptionsTableGivesRatesOfZero) {
 TEST_F(VatRatesFromLedger, TheCurrentRecordsCodeAsTypedChoosesTheRateAndBlankIsZero) {
   set_vat_rates(kRates);
   dbase::select_table(ledger::CASHB1);
-  dbase::go_record(0);
+  ASSERT_EQ(dbase::go_record(0), 0);
   EXPECT_EQ(std::string(dbase::field_text(ledger::VAT_CODE)), " ");
   EXPECT_EQ(current_vat_rate(), 0);  // a blank code is code 0
   const struct {

@@ -30,10 +30,10 @@ class FindName : public ::testing::Test {
   // An entry whose numbers are written as the texts given, as another program may store them.
   static void add_name(const char* name, const char* cash_book, const char* nominal) {
     dbase::select_table(NAMES1);
-    dbase::go_record(0);
-    dbase::write_field(ALLNAMES, name);
-    dbase::write_field(CASHB_NO, cash_book);
-    dbase::write_field(NOMINAL_NO, nominal);
+    (void)dbase::go_record(0);
+    (void)dbase::write_field(ALLNAMES, name);
+    (void)dbase::write_field(CASHB_NO, cash_book);
+    (void)dbase::write_field(NOMINAL_NO, nominal);
     ASSERT_EQ(dbase::append(), 0);
   }
 

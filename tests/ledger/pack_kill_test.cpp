@@ -52,18 +52,18 @@ void add_items(long first, long last, bool update_indexes, std::mt19937_64& rand
   const std::size_t len = t->layout().record_length;
   constexpr long kBatch = 10000;
   std::vector<char> records;
-  const auto number = [&](dbase::FieldHandle f, long n) { t->write_field_number(f.field, static_cast<double>(n)); };
+  const auto number = [&](dbase::FieldHandle f, long n) { (void)t->write_field_number(f.field, static_cast<double>(n)); };
   for (long from = first; from <= last; from += kBatch) {
     records.clear();
     for (long i = from; i < from + kBatch && i <= last; ++i) {
       t->blank_buffer();
-      t->write_field_text(ledger::CASHREF2.field, std::to_string(random() % 900000));
+      (void)t->write_field_text(ledger::CASHREF2.field, std::to_string(random() % 900000));
       number(ledger::CB_NO, static_cast<long>(random() % 5 + 1));
-      t->write_field_text(ledger::DATE.field, "20260115");
+      (void)t->write_field_text(ledger::DATE.field, "20260115");
       number(ledger::PERIOD, static_cast<long>(random() % 12 + 1));
-      t->write_field_text(ledger::DETAILS.field, details_of(i));
+      (void)t->write_field_text(ledger::DETAILS.field, details_of(i));
       number(ledger::VAT_CODE, static_cast<long>(random() % 10));
-      t->write_field_number(ledger::NETRECD.field, static_cast<double>(random() % 100000) / 100);
+      (void)t->write_field_number(ledger::NETRECD.field, static_cast<double>(random() % 100000) / 100);
       number(ledger::NL_NO, static_cast<long>(random() % 400 + 100));
       records.insert(records.end(), t->buffer(), t->buffer() + len);
     }
@@ -150,7 +150,7 @@ class PackKill : public ::testing::Test {
     std::multiset<long> seen_live;
     std::set<long> seen_marked;
     dbase::select_index(-1);
-    for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+    for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
       const long id = std::strtol(dbase::field_text(ledger::DETAILS) + 4, nullptr, 10);
       if (dbase::is_deleted())
         seen_marked.insert(id);
@@ -183,7 +183,7 @@ class PackKill : public ::testing::Test {
     dbase::select_index(-1);
     const long count = dbase::record_count();
     for (long done = 0, tries = 0; done < n && tries < 10 * n; ++tries) {
-      dbase::go_record(static_cast<long>(random() % count) + 1);
+      (void)dbase::go_record(static_cast<long>(random() % count) + 1);
       if (dbase::is_deleted()) continue;
       const long id = std::strtol(dbase::field_text(ledger::DETAILS) + 4, nullptr, 10);
       ASSERT_EQ(dbase::mark_deleted(), 0);

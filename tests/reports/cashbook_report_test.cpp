@@ -177,8 +177,8 @@ std::vector<Case> cases() {
       {"records marked for deletion are reported like any other", kTwoBooks, kNames,
        [](reports::Report& rep) {
          dbase::select_table(ledger::CASHB1);
-         dbase::go_record(2);
-         dbase::mark_deleted();
+         ASSERT_EQ(dbase::go_record(2), 0);
+         ASSERT_EQ(dbase::mark_deleted(), 0);
          reports::cashbook_report(rep);
        },
        printer,

@@ -71,7 +71,7 @@ Sums sums_of_the_cash_book(int from_per, int to_per) {
   dbase::select_table(CASHB1);
   dbase::select_index(-1);
   for (long r = 1; r <= dbase::record_count(); ++r) {
-    dbase::go_record(r);
+    (void)dbase::go_record(r);
     Pence p;
     p.net_received = std::llround(dbase::field_number(NETRECD) * 100);
     p.vat_received = std::llround(dbase::field_number(VATRECD) * 100);

@@ -17,8 +17,8 @@ FixtureLedger::FixtureLedger(const std::vector<Item>& items, const std::vector<N
   if (create_ledger(".", &existing) != 0) ++errors_;
   open_ledger();
   dbase::select_table(OPTION1);
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, 1);
+  (void)dbase::go_record(0);
+  (void)dbase::write_field_integer(OPTION, 1);
   if (dbase::append() != 0) ++errors_;
   set_options(printer_options());
   for (const Name& n : names)
@@ -47,14 +47,14 @@ void FixtureLedger::set_options(const reports::ReportOptions& o) {
   const int previous = dbase::select_table(OPTION1);
   dbase::select_index(OPT1);
   if (dbase::seek_number(1) != dbase::kMoved) ++errors_;
-  dbase::write_field(YOURN, o.yourn);
-  dbase::write_field_integer(FROM_ACC, o.from_acc);
-  dbase::write_field_integer(TO_ACC, o.to_acc);
-  dbase::write_field_integer(FROM_PER, o.from_per);
-  dbase::write_field_integer(TO_PER, o.to_per);
-  dbase::write_field_integer(PAGE, o.page);
-  dbase::write_field_integer(PAUSE, o.pause);
-  dbase::write_field_integer(REPTYPE, o.reptype);
+  (void)dbase::write_field(YOURN, o.yourn);
+  (void)dbase::write_field_integer(FROM_ACC, o.from_acc);
+  (void)dbase::write_field_integer(TO_ACC, o.to_acc);
+  (void)dbase::write_field_integer(FROM_PER, o.from_per);
+  (void)dbase::write_field_integer(TO_PER, o.to_per);
+  (void)dbase::write_field_integer(PAGE, o.page);
+  (void)dbase::write_field_integer(PAUSE, o.pause);
+  (void)dbase::write_field_integer(REPTYPE, o.reptype);
   if (dbase::flush() != 0) ++errors_;
   dbase::select_table(previous);
 }

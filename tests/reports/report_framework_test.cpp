@@ -47,15 +47,15 @@ TEST(ReportOptions, ReadFromTheRecordThatTheSeekForOneFinds) {
 
   // OPTION 2: the seek for 1 still lands on it (the first key not less than 1).
   dbase::select_table(OPTION1);
-  dbase::go_record(1);
-  dbase::write_field_integer(OPTION, 2);
-  dbase::flush();
+  ASSERT_EQ(dbase::go_record(1), 0);
+  ASSERT_EQ(dbase::write_field_integer(OPTION, 2), 0);
+  ASSERT_EQ(dbase::flush(), 0);
   EXPECT_EQ(reports::read_report_options().page, 54);
   // OPTION 0: the seek ends at end of file, and every setting reads as 0, the name blank.
   dbase::select_table(OPTION1);
-  dbase::go_record(1);
-  dbase::write_field_integer(OPTION, 0);
-  dbase::flush();
+  ASSERT_EQ(dbase::go_record(1), 0);
+  ASSERT_EQ(dbase::write_field_integer(OPTION, 0), 0);
+  ASSERT_EQ(dbase::flush(), 0);
   const reports::ReportOptions none = reports::read_report_options();
   EXPECT_EQ(none.page, 0);
   EXPECT_EQ(none.to_acc, 0);
@@ -67,11 +67,11 @@ TEST(ReportOptions, ReadFromTheRecordThatTheSeekForOneFinds) {
 TEST(ReportOptions, TwoRecordsWithOptionOne_TheFirstInIndexOrderCounts) {
   FixtureLedger ledger({}, {});
   dbase::select_table(OPTION1);
-  dbase::go_record(0);
-  dbase::write_field_integer(OPTION, 1);
-  dbase::write_field_integer(PAGE, 11);
-  dbase::append();
-  dbase::flush();
+  ASSERT_EQ(dbase::go_record(0), 0);
+  ASSERT_EQ(dbase::write_field_integer(OPTION, 1), 0);
+  ASSERT_EQ(dbase::write_field_integer(PAGE, 11), 0);
+  ASSERT_EQ(dbase::append(), 0);
+  ASSERT_EQ(dbase::flush(), 0);
   EXPECT_EQ(reports::read_report_options().page, 60);  // record 1, written by the fixture
 }
 
@@ -147,7 +147,7 @@ TEST(NameLookups, WriteAtTheCurrentColumnAndKeepTheCashBookOrder) {
   ASSERT_TRUE(rep.report_header({1, 23, 80}));
   dbase::select_table(CASHB1);
   dbase::select_index(CBA4);
-  dbase::go_top();  // A: cash book 1, nominal 100
+  ASSERT_GE(dbase::go_top(), 0);  // A: cash book 1, nominal 100
   rep.out().write(rep.out().row() + 1, 1, "x");
   rep.write_cashbook_name();
   rep.write_nominal_name();
@@ -155,7 +155,7 @@ TEST(NameLookups, WriteAtTheCurrentColumnAndKeepTheCashBookOrder) {
   EXPECT_EQ(dbase::selected_table(), CASHB1);
   EXPECT_EQ(dbase::selected_index(), CBA4);
   EXPECT_EQ(dbase::field_integer(CB_NO), 1);
-  dbase::skip(1);  // B: cash book 5, nominal 999, neither named
+  ASSERT_GE(dbase::skip(1), 0);  // B: cash book 5, nominal 999, neither named
   rep.out().write(rep.out().row() + 1, 1, "y");
   rep.write_cashbook_name();
   rep.write_nominal_name();
@@ -181,13 +181,13 @@ namespace {
 TEST(KeyFieldTest, GivesTheFieldsNumberOnEveryRecord) {
   FixtureLedger ledger({{"A", 1}, {"B", 1}, {"C", 2}, {"D", 2}, {"E", 12}, {"F", 1}}, {});
   dbase::select_table(CASHB1);
-  dbase::go_record(6);
+  ASSERT_EQ(dbase::go_record(6), 0);
   std::memcpy(dbase::field_pointer(CB_NO), "01", 2);  // the same number in other text
-  dbase::write_record(6);
+  ASSERT_EQ(dbase::write_record(6), 0);
   dbase::select_index(-1);  // record order: the keys change and come back
   reports::KeyField key(CB_NO);
   std::vector<long> seen;
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     seen.push_back(key.value());
     EXPECT_EQ(key.value(), dbase::field_integer(CB_NO));
   }

@@ -187,10 +187,10 @@ inline void add_item() {
   dbase::set_error_handler([](int, const std::vector<std::string>&) {});
   ledger::open_ledger();
   dbase::select_table(ledger::CASHB1);
-  dbase::go_record(0);
-  dbase::write_field(ledger::CASHREF2, "NEW1");
-  dbase::write_field(ledger::CB_NO, 1.0);
-  dbase::append();
+  (void)dbase::go_record(0);
+  (void)dbase::write_field(ledger::CASHREF2, "NEW1");
+  (void)dbase::write_field(ledger::CB_NO, 1.0);
+  (void)dbase::append();
   ledger::close_ledger();
   dbase::set_error_handler(nullptr);
 }

@@ -162,7 +162,7 @@ TEST_F(SetupTest, DemoLedgerIsConsistentAndReadsInPythonDbf) {
   EXPECT_LT(items, 1000);
   std::set<long> periods, codes_seen, books;
   long reconciled = 0;
-  for (dbase::go_top(); !dbase::at_eof(); dbase::skip(1)) {
+  for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     periods.insert(dbase::field_integer(ledger::PERIOD));
     codes_seen.insert(dbase::field_integer(ledger::VAT_CODE));
     books.insert(dbase::field_integer(ledger::CB_NO));
