@@ -1,20 +1,12 @@
-// The actions of the main menu, each a function without arguments that returns to the menu.
-// Entry 9, the reports menu, is reports::reports_menu (reports/reports_menu.h).
+// The main-menu actions of the shell, each a function without arguments that returns to the
+// menu. The others live with their screens: entries 0 to 6 and 8 in entry/actions.h, entry 7
+// in browser/cashbook_screens.h, entry 9 is reports::reports_menu (reports/reports_menu.h).
 #pragma once
 
-namespace core {
+namespace app {
 
-void browse_cashbook();     // 0
-void names();               // 1
-void cashbook_entry();      // 2
-void cashbook_non_vat();    // 3
-void cashbook_gross();      // 4
-void cashbook_net();        // 5
-void multiple_analysis();   // 6
-void reconcile_cashbook();  // 7
-void options_setup();       // 8
 void pack_tables();         // P
 void reindex_tables();      // R
 [[noreturn]] void quit();   // Q
 
-}  // namespace core
+}  // namespace app
