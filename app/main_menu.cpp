@@ -80,7 +80,9 @@ void run_main_menu() {
     kRows[chosen].action();
     // The window the action's screen left current goes; the backdrop goes at the rebuild.
     const int current = platform::window_current();
-    if (current != platform::kNoWindow && current != core::backdrop_window()) platform::window_close(current);
+    if (current != platform::kNoWindow && current != core::backdrop_window()) {
+      platform::window_close(current);
+    }
   }
 }
 
