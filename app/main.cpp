@@ -1,4 +1,4 @@
 // varnholt: the cash book on the ledger in the current directory.
-#include "core/main_menu.h"
+#include "app/main_menu.h"
 
-int main() { return core::run_program(); }
+int main() { return app::run_program(); }

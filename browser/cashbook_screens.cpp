@@ -4,7 +4,6 @@
 
 #include "browser/record_browser.h"
 #include "browser/record_form.h"
-#include "core/actions.h"
 #include "core/frame.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
@@ -52,16 +51,12 @@ void net_amount_hook(int window, int row) {
   platform::window_write_number(row, kMemoColumn, net_cash_amount(), kMemoWidth, 2);
 }
 
-}  // namespace browser
-
-namespace core {
-
 void reconcile_cashbook() {
   if (ledger::use_table(ledger::TableId::kCashbook) < 0) return;
   dbase::select_index(ledger::CBA3);
   (void)dbase::go_top();
-  browser::set_record_hook(browser::net_amount_hook);
-  browser::run_record_browser(browser::reconcile_screen, nullptr, browser::StartScreen::kBrowse);
+  set_record_hook(net_amount_hook);
+  run_record_browser(reconcile_screen, nullptr, StartScreen::kBrowse);
 }
 
-}  // namespace core
+}  // namespace browser

@@ -1,6 +1,6 @@
 // The browse screens of the cash book CASHB1, one item per line under column headings: the
 // cash book browse screen (the browse screen of main-menu entry 0, beside the net entry form)
-// and the reconciliation screen of main-menu entry 7 (core::reconcile_cashbook), whose net
+// and the reconciliation screen of main-menu entry 7 (reconcile_cashbook below), whose net
 // amount hook shows each item's net cash effect in its MEMO column.
 #pragma once
 
@@ -19,5 +19,9 @@ double net_cash_amount();
 // at column 60, 8 wide with 2 decimals (8 asterisks when too wide), in the window's colour.
 // Lines past the last record show 0.00.
 void net_amount_hook(int window, int row);
+
+// Main-menu entry 7: the facility on CASHB1 in CBA3 order from its first item, on the
+// reconciliation screen alone, each line with its net cash effect.
+void reconcile_cashbook();
 
 }  // namespace browser

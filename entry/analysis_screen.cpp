@@ -7,8 +7,8 @@
 
 #include "browser/entry_fields.h"
 #include "browser/record_browser.h"
-#include "core/actions.h"
-#include "core/main_menu.h"
+#include "core/backdrop.h"
+#include "entry/actions.h"
 #include "entry/analysis_sheet.h"
 #include "entry/sheet_posting.h"
 #include "ledger/ledger.h"
@@ -82,17 +82,14 @@ bool run_one_sheet() {
 }
 
 }  // namespace
-}  // namespace entry
-
-namespace core {
 
 void multiple_analysis() {
   // Without CASHB1 (its error box has just been shown) a sheet could not be posted.
   if (ledger::use_table(ledger::TableId::kCashbook) < 0) return;
   browser::set_record_hook(browser::do_nothing_hook);
-  close_backdrop();
-  while (entry::run_one_sheet()) {
+  core::close_backdrop();
+  while (run_one_sheet()) {
   }
 }
 
-}  // namespace core
+}  // namespace entry

@@ -4,8 +4,8 @@
 // choice of ordering selected); entries 4 and 5 load the VAT rates and order it by CBA2.
 #include "browser/cashbook_screens.h"
 #include "browser/record_browser.h"
-#include "core/actions.h"
 #include "dbase/dbase.h"
+#include "entry/actions.h"
 #include "entry/cashbook_forms.h"
 #include "entry/names_lookup.h"
 #include "entry/vat.h"
@@ -39,17 +39,13 @@ void run_vat_screen(Painter form, RecordHook hook) {
 }
 
 }  // namespace
-}  // namespace entry
-
-namespace core {
 
 void browse_cashbook() {
-  entry::run_cashbook(browser::cashbook_browse_screen, entry::net_entry_form,
-                      browser::do_nothing_hook);
+  run_cashbook(browser::cashbook_browse_screen, net_entry_form, browser::do_nothing_hook);
 }
-void cashbook_entry() { entry::run_cashbook(nullptr, entry::net_entry_form, entry::names_lookup); }
-void cashbook_non_vat() { entry::run_cashbook(nullptr, entry::non_vat_form, entry::names_lookup); }
-void cashbook_gross() { entry::run_vat_screen(entry::gross_entry_form, entry::gross_calculation); }
-void cashbook_net() { entry::run_vat_screen(entry::net_vat_form, entry::net_vat_calculation); }
+void cashbook_entry() { run_cashbook(nullptr, net_entry_form, names_lookup); }
+void cashbook_non_vat() { run_cashbook(nullptr, non_vat_form, names_lookup); }
+void cashbook_gross() { run_vat_screen(gross_entry_form, gross_calculation); }
+void cashbook_net() { run_vat_screen(net_vat_form, net_vat_calculation); }
 
-}  // namespace core
+}  // namespace entry

@@ -3,9 +3,9 @@
 
 #include "browser/record_browser.h"
 #include "browser/record_form.h"
-#include "core/actions.h"
+#include "core/backdrop.h"
 #include "core/frame.h"
-#include "core/main_menu.h"
+#include "entry/actions.h"
 #include "ledger/ledger.h"
 
 namespace entry {
@@ -32,18 +32,13 @@ constexpr FormItem kFormItems[] = {
 int names_browse_screen() { return browser::paint_list(core::kNamesBrowseFrame, kListColumns); }
 int names_edit_form() { return browser::paint_form(core::kNamesEditFrame, {kFormItems}); }
 
-}  // namespace entry
-
-namespace core {
-
 void names() {
   // The menu window is down already; only the names screens stand on the screen.
   if (ledger::use_table(ledger::TableId::kNames) < 0) return;
   dbase::select_index(ledger::NAM1);
-  close_backdrop();
+  core::close_backdrop();
   browser::set_record_hook(browser::do_nothing_hook);
-  browser::run_record_browser(entry::names_browse_screen, entry::names_edit_form,
-                              browser::StartScreen::kEdit);
+  browser::run_record_browser(names_browse_screen, names_edit_form, browser::StartScreen::kEdit);
 }
 
-}  // namespace core
+}  // namespace entry

@@ -1,5 +1,5 @@
 // The names screens of NAMES1: a browse list at the right of the screen and an edit form at
-// its left, run by main-menu entry 1 (core::names in core/actions.h).
+// its left, run by main-menu entry 1 (entry::names in entry/actions.h).
 #pragma once
 
 namespace entry {

@@ -2,8 +2,7 @@
 
 #include <iterator>
 
-#include "core/main_menu.h"
-#include "core/options.h"
+#include "core/backdrop.h"
 #include "platform/colours.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -66,8 +65,8 @@ int build_menu() {
 // Runs one report from the menu (which has been taken down): the options step, the cleared
 // screen, the report on its destination; then the failure box if the printer could not be
 // written.
-void run_report(ReportFunction report) {
-  core::options_step();  // however it is left, the report goes on with the options as they are
+void run_report(void (*options_step)(), ReportFunction report) {
+  options_step();  // however it is left, the report goes on with the options as they are
   platform::window_clear(-1);
   ScreenTerminal terminal;
   {
@@ -87,7 +86,7 @@ std::vector<MenuReport> menu_reports() {
   return list;
 }
 
-void reports_menu() {
+void reports_menu(void (*options_step)()) {
   for (;;) {
     core::close_backdrop();
     platform::window_clear(-1);
@@ -99,7 +98,7 @@ void reports_menu() {
     if (chosen < 0 || chosen >= static_cast<int>(std::size(kRows))) return;  // Esc, Ctrl-C
     const MenuRow& row = kRows[chosen];
     if (row.kind == Kind::kQuit) return;
-    if (row.kind == Kind::kReport) run_report(row.report);
+    if (row.kind == Kind::kReport) run_report(options_step, row.report);
   }
 }
 

@@ -19,8 +19,11 @@ struct MenuReport {
 std::vector<MenuReport> menu_reports();
 
 // Builds the reports menu and runs it until the user leaves it with Q, Esc or Ctrl-C; each
-// report chosen runs its options step, then its output, then the menu is built again.
-// Returns with the menu window closed and the backdrop current.
-void reports_menu();
+// report chosen runs `options_step`, then its output, then the menu is built again.
+// Returns with the menu window closed and the backdrop current. The options step comes from
+// the caller, since the options screens are entry screens, which the reports do not build on
+// (the shell passes entry::options_step): it takes down the menu's window, lets the user
+// change the options record and returns however it is left.
+void reports_menu(void (*options_step)());
 
 }  // namespace reports

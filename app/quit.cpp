@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/actions.h"
+#include "app/actions.h"
 #include "ledger/ledger.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 
-namespace core {
+namespace app {
 
 void quit() {
   platform::window_clear(-1);
@@ -20,4 +20,4 @@ void quit() {
   std::exit(0);
 }
 
-}  // namespace core
+}  // namespace app

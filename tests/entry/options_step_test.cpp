@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/actions.h"
-#include "core/options.h"
+#include "entry/actions.h"
+#include "entry/options.h"
 #include "ledger/ledger.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
@@ -72,7 +72,7 @@ TEST_F(OptionsScreens, TheStepsFormEndsWithTheReportTypeAndClosesTheCallersWindo
   platform::window_activate(menu);
   const int before = platform::window_count();
   push_edit_of_last_field({'7'});  // the one digit fills the field and ends the read
-  core::options_step();
+  entry::options_step();
   EXPECT_FALSE(platform::window_is_shown(menu));
   EXPECT_FALSE(platform::window_is_shown(backdrop));
   EXPECT_EQ(platform::window_count(), before - 2);
@@ -84,7 +84,7 @@ TEST_F(OptionsScreens, TheStepsFormEndsWithTheReportTypeAndClosesTheCallersWindo
 TEST_F(OptionsScreens, TheMenuEntrysFormEndsWithTheLastRate) {
   const int before = platform::window_count();
   push_edit_of_last_field({platform::kKeyCtrlY, '7', '.', platform::kKeyEnter});
-  core::options_setup();
+  entry::options_setup();
   EXPECT_EQ(platform::window_count(), before);
   EXPECT_EQ(dbase::selected_index(), OPT1);
   EXPECT_EQ(on_file(VAT9), " 7.00");

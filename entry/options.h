@@ -1,8 +1,8 @@
 // The options record of OPTION1: its screens, the main-menu action with the VAT rates
-// (core::options_setup in actions.h) and the options step that every report runs first.
+// (entry::options_setup in entry/actions.h) and the options step that every report runs first.
 #pragma once
 
-namespace core {
+namespace entry {
 
 // The options step: takes down the current window, selects OPTION1 (with OPT1 open, in the
 // order in force) and runs the browse and edit facility on the options form without the VAT
@@ -17,4 +17,4 @@ int options_list();           // browse screen: one record per line
 int options_form_with_vat();  // edit screen of the main-menu action
 int options_form();           // edit screen of the options step: no VAT rates
 
-}  // namespace core
+}  // namespace entry

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/main_menu.h"
 #include "core/error_box.h"
 #include "core/lock_wait.h"
-#include "core/main_menu.h"
 #include "entry/sheet_posting.h"
 #include "ledger/ledger.h"
 #include "platform/leave.h"
@@ -13,7 +13,7 @@
 #include "platform/terminal.h"
 #include "platform/window.h"
 
-namespace core {
+namespace app {
 namespace {
 
 // The end after Esc or Ctrl-C in the main menu: the tables close (writing what is pending),
@@ -30,7 +30,7 @@ void leave_program() {
 // a key leaves; while this copy waits for another's lock it gives up the wait as Esc there
 // does (status 1, nothing written).
 void leave_on_request() {
-  if (error_box_showing() || lock_wait_showing()) return;
+  if (core::error_box_showing() || core::lock_wait_showing()) return;
   leave_program();
   std::exit(0);
 }
@@ -55,8 +55,8 @@ int run_program() {
   // box says so, instead of the signal ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   platform::set_leave_handler(leave_on_request);
-  install_error_box();
-  install_lock_wait_screen();
+  core::install_error_box();
+  core::install_lock_wait_screen();
   platform::window_clear(-1);
   ledger::open_ledger();
   entry::finish_interrupted_posting();  // a sheet a stopped copy left half posted
@@ -65,4 +65,4 @@ int run_program() {
   return 0;
 }
 
-}  // namespace core
+}  // namespace app

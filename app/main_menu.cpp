@@ -1,13 +1,21 @@
-#include "core/main_menu.h"
+#include "app/main_menu.h"
 
-#include "core/actions.h"
+#include "app/actions.h"
+#include "browser/cashbook_screens.h"
+#include "core/backdrop.h"
+#include "entry/actions.h"
+#include "entry/options.h"
 #include "platform/colours.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "reports/reports_menu.h"
 
-namespace core {
+namespace app {
 namespace {
+
+// Entry 9: every report the reports menu runs starts with the options step of the entry
+// screens.
+void reports_menu() { reports::reports_menu(entry::options_step); }
 
 struct MenuRow {
   const char* text;
@@ -21,25 +29,23 @@ constexpr MenuRow kRows[] = {
     {"Use cursor keys and press enter    ", 0, nullptr, nullptr},
     {"", 0, nullptr, nullptr},
     {"Enter or Browse:-", 0, nullptr, nullptr},
-    {"0 Browse Cashbook                  ", '0', nullptr, browse_cashbook},
-    {"1 Names                            ", '1', nullptr, names},
-    {"2 Cashbook                         ", '2', nullptr, cashbook_entry},
-    {"3 Cashbook >> NON VAT              ", '3', "The Reports include VAT but should be nil values", cashbook_non_vat},
-    {"4 Cashbook -- Gross amounts        ", '4', "Calculates Net & VAT", cashbook_gross},
-    {"5 Cashbook -- Net  amounts         ", '5', "Calculates Net VAT", cashbook_net},
-    {"6 Multiple Cashbook Analysis Entry ", '6', nullptr, multiple_analysis},
-    {"7 Reconcile Cashbook               ", '7', nullptr, reconcile_cashbook},
-    {"8 Options & Setup VAT etc          ", '8', "Modify option before reviewing reports", options_setup},
+    {"0 Browse Cashbook                  ", '0', nullptr, entry::browse_cashbook},
+    {"1 Names                            ", '1', nullptr, entry::names},
+    {"2 Cashbook                         ", '2', nullptr, entry::cashbook_entry},
+    {"3 Cashbook >> NON VAT              ", '3', "The Reports include VAT but should be nil values", entry::cashbook_non_vat},
+    {"4 Cashbook -- Gross amounts        ", '4', "Calculates Net & VAT", entry::cashbook_gross},
+    {"5 Cashbook -- Net  amounts         ", '5', "Calculates Net VAT", entry::cashbook_net},
+    {"6 Multiple Cashbook Analysis Entry ", '6', nullptr, entry::multiple_analysis},
+    {"7 Reconcile Cashbook               ", '7', nullptr, browser::reconcile_cashbook},
+    {"8 Options & Setup VAT etc          ", '8', "Modify option before reviewing reports", entry::options_setup},
     {"", 0, nullptr, nullptr},
-    {"9 Reports Menu                     ", '9', nullptr, reports::reports_menu},
+    {"9 Reports Menu                     ", '9', nullptr, reports_menu},
     {"", 0, nullptr, nullptr},
     {"Other:-", 0, nullptr, nullptr},
     {"P Pack items awaiting deletion     ", 'P', "AWAYS backup data before using.Program deletes entries", pack_tables},
     {"R Reindex Options,Cashbook & Names ", 'R', "Please wait a few minutes .Depends on number of entries", reindex_tables},
     {"Q Quit                             ", 'Q', "......................Remember to make a backup copy of your data today!", quit},
 };
-
-int g_backdrop = platform::kNoWindow;
 
 int build_menu() {
   const int m = platform::menu_create();
@@ -59,25 +65,12 @@ int build_menu() {
 
 }  // namespace
 
-int open_backdrop() {
-  close_backdrop();
-  g_backdrop = platform::window_define(1, 1, 23, 78);
-  platform::window_colour(platform::kColourWindow);
-  platform::window_activate(g_backdrop);
-  return g_backdrop;
-}
-
-void close_backdrop() {
-  if (g_backdrop != platform::kNoWindow) platform::window_close(g_backdrop);
-  g_backdrop = platform::kNoWindow;
-}
-
 void run_main_menu() {
   for (;;) {
-    close_backdrop();
+    core::close_backdrop();
     platform::window_clear(-1);
     platform::window_set_cursor(-1, -1);
-    open_backdrop();
+    core::open_backdrop();
     const int m = build_menu();
     const int chosen = platform::menu_run(m);
     if (chosen < 0 || chosen >= static_cast<int>(std::size(kRows)) || !kRows[chosen].action) {
@@ -87,8 +80,10 @@ void run_main_menu() {
     kRows[chosen].action();
     // The window the action's screen left current goes; the backdrop goes at the rebuild.
     const int current = platform::window_current();
-    if (current != platform::kNoWindow && current != g_backdrop) platform::window_close(current);
+    if (current != platform::kNoWindow && current != core::backdrop_window()) {
+      platform::window_close(current);
+    }
   }
 }
 
-}  // namespace core
+}  // namespace app

@@ -1,7 +1,7 @@
 // The program's spine: start-up, the main menu that dispatches every action, and the end.
 #pragma once
 
-namespace core {
+namespace app {
 
 // Runs the whole program on the ledger in the current directory and returns its exit status:
 // 0 after Quit (which ends the program itself), Esc or Ctrl-C, and after SIGTERM or SIGHUP
@@ -11,12 +11,8 @@ namespace core {
 int run_program();
 
 // Shows the main menu and runs the chosen actions until the user leaves it with Esc or
-// Ctrl-C (Quit ends the program from inside). Each action returns to a freshly built menu.
+// Ctrl-C (Quit ends the program from inside). Each action returns to a freshly built menu,
+// on the backdrop (core/backdrop.h) opened afresh.
 void run_main_menu();
 
-// The main-menu backdrop (rows 1-23, columns 1-78 in the window colour). open_backdrop closes
-// any backdrop left open first, so at most one is ever open; the reports menu uses the same.
-int open_backdrop();
-void close_backdrop();
-
-}  // namespace core
+}  // namespace app

@@ -1,13 +1,13 @@
 // The two ways into the options record: the main-menu action, with the VAT rates, and the
 // options step before every report, without them.
-#include "core/options.h"
+#include "entry/options.h"
 
 #include "browser/record_browser.h"
-#include "core/actions.h"
+#include "entry/actions.h"
 #include "ledger/ledger.h"
 #include "platform/window.h"
 
-namespace core {
+namespace entry {
 
 void options_setup() {
   if (ledger::use_table(ledger::TableId::kOptions) < 0) return;
@@ -24,4 +24,4 @@ void options_step() {
   platform::window_close(platform::kCurrentWindow);
 }
 
-}  // namespace core
+}  // namespace entry

@@ -1,18 +1,18 @@
 // Pack and Reindex: table by table in the order options, cash book, names, with their
 // progress lines in the main-menu backdrop. Every failure has been shown in the error box by
 // the time a step returns; the action then goes on with its next step.
-#include "core/actions.h"
+#include "app/actions.h"
 
 #include <string>
 
-#include "core/main_menu.h"
+#include "core/backdrop.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 
-namespace core {
+namespace app {
 namespace {
 
 void say(int row, const char* text) {
@@ -54,7 +54,7 @@ void reindex_tables() {
   if (ledger::use_table(ledger::TableId::kCashbook) >= 0) (void)dbase::reindex();
   say(2, "Reindexing Names please wait");
   if (ledger::use_table(ledger::TableId::kNames) >= 0) (void)dbase::reindex();
-  close_backdrop();
+  core::close_backdrop();
 }
 
-}  // namespace core
+}  // namespace app

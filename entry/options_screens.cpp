@@ -1,10 +1,10 @@
 // The options screens, each its frame and its table of labels and fields.
 #include "browser/record_form.h"
 #include "core/frame.h"
-#include "core/options.h"
+#include "entry/options.h"
 #include "ledger/ledger.h"
 
-namespace core {
+namespace entry {
 namespace {
 
 using browser::FormItem;
@@ -49,10 +49,10 @@ constexpr FormItem kNotes[] = {{12, kNote1}, {14, kNote2}};
 
 }  // namespace
 
-int options_list() { return browser::paint_list(kOptionsListFrame, kListColumns); }
+int options_list() { return browser::paint_list(core::kOptionsListFrame, kListColumns); }
 int options_form_with_vat() {
-  return browser::paint_form(kOptionsFormFrame, {kSettings, kVatRates, kNotesBelowVat});
+  return browser::paint_form(core::kOptionsFormFrame, {kSettings, kVatRates, kNotesBelowVat});
 }
-int options_form() { return browser::paint_form(kOptionsFormFrame, {kSettings, kNotes}); }
+int options_form() { return browser::paint_form(core::kOptionsFormFrame, {kSettings, kNotes}); }
 
-}  // namespace core
+}  // namespace entry

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/main_menu.h"
+#include "app/main_menu.h"
 #include "ledger/ledger.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
@@ -50,7 +50,7 @@ TEST_F(MainMenuLoop, AHundredActionsLeaveOneBackdropAndOneMenu) {
     }
   }
   platform::key_push_back(platform::kKeyEsc);
-  core::run_main_menu();
+  app::run_main_menu();
   EXPECT_EQ(platform::window_count(), 2);
 }
 
