@@ -188,9 +188,13 @@ int Table::close() {
     return 0;
   }
   int r = flush();
-  for (auto& index : indexes_) index->flush();
-  if (mending_ && locked_) {  // every index opened on the table has been mended
+  for (auto& index : indexes_)
+    if (index->flush() != 0) r = -1;
+  if (mending_ && locked_) {
+    // The flag found set is cleared only when every index of the table has been rebuilt
+    // (unsure_ otherwise: see mend_indexes) and everything since has reached the disk.
     mending_ = false;
+    if (r != 0) unsure_ = true;
     if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
   }
   indexes_.clear();
@@ -247,8 +251,21 @@ int Table::hold_file_lock() {
   buffer_recno_ = recno_ = 0;
   eof_ = true;
   changed_ = bof_ = false;
-  if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
+  if (mending_ && (result != 0 || mend_indexes(0) != 0)) {
+    unsure_ = true;
+    result = -1;
+  }
   return result;
+}
+
+int Table::mend_indexes(std::size_t from) {
+  if (rebuild_indexes(from) == 0) return 0;
+  unsure_ = true;
+  return -1;
+}
+
+void Table::index_left_unmended() {
+  if (mending_) unsure_ = true;
 }
 
 int Table::attach_index(std::unique_ptr<Index> index) {
@@ -257,7 +274,7 @@ int Table::attach_index(std::unique_ptr<Index> index) {
   if (locked_) index->remove_left_rebuild();
   indexes_.push_back(std::move(index));
   const int position = static_cast<int>(indexes_.size()) - 1;
-  if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
+  if (mending_ && locked_) mend_indexes(static_cast<std::size_t>(position));
   return position;
 }
 

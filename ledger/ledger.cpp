@@ -147,6 +147,12 @@ std::string index_not_open(TableId id) {
 const char* table_file_name(TableId id) { return kFileNames[static_cast<int>(id)]; }
 
 void close_ledger() {
+  // A table with an index that never opened cannot have had it mended after a crash.
+  for (const TableDef& def : tables()) {
+    dbase::Table* table = dbase::table_object(*def.number);
+    for (const IndexDef& index : def.indexes)
+      if (table && *index.number < 0) table->index_left_unmended();
+  }
   dbase::close_all();
   for (const TableDef& def : tables()) {
     *def.number = -1;

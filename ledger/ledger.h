@@ -49,7 +49,8 @@ std::string index_not_open(TableId table);
 // The table's file name: "OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF".
 const char* table_file_name(TableId table);
 
-// Closes every table (the handles become -1).
+// Closes every table (the handles become -1). A table whose change flag was found set keeps
+// it unless every one of its indexes was open and rebuilt (dbase::Table::index_left_unmended).
 void close_ledger();
 
 // The eleven file names of a ledger, tables first: "OPTION1.DBF" ... "NAM3.NDX".
