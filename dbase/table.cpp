@@ -244,8 +244,10 @@ int Table::hold_file_lock() {
   if (acquire_file_lock() != 0) return -1;
   // Whatever was read while another copy could write is read again now.
   int result = read_header(false);
-  for (auto& index : indexes_)
+  for (auto& index : indexes_) {
     if (index->reopen(layout_) != 0) result = -1;
+    index->remove_left_rebuild();  // as attach_index does under the lock
+  }
   blank_buffer();
   original_ = buffer_;
   buffer_recno_ = recno_ = 0;

@@ -79,6 +79,8 @@ class Table {
   long record_count() const { return count_; }
   // The whole records the file holds after its header, counted or not (0 if it cannot tell).
   long stored_records();
+  // The whole-file lock of the run is held (opened with lock_whole, or hold_file_lock()).
+  bool holds_lock() const { return locked_ && !checking_; }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }

@@ -31,6 +31,8 @@ const char* word(VerdictKind kind) {
     case kNotChecked: return "not checked";
     case kMadeAgain: return "made again";
     case kNotRepaired: return "not repaired";
+    case kLeftOver: return "left over";
+    case kRemoved: return "removed";
   }
   return "";
 }
@@ -48,7 +50,8 @@ void print_verdicts(const std::vector<Verdict>& verdicts) {
 
 int count_faults(const std::vector<Verdict>& verdicts) {
   int n = 0;
-  for (const Verdict& v : verdicts) n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kNotChecked;
+  for (const Verdict& v : verdicts)
+    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kNotChecked && v.kind != kLeftOver && v.kind != kRemoved;
   return n;
 }
 
@@ -57,6 +60,7 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
   for (const Verdict& v : verdicts) {
     if (v.kind == kCutShort) cut_short = true;
     else if (v.kind == kNotRepaired) unwritten = unwritten || v.detail.compare(0, 10, "its table ") != 0;
+    else if (v.kind == kLeftOver || v.kind == kRemoved) continue;
     else if (v.kind != kOk && v.kind != kMadeAgain && v.kind != kNotChecked) (is_table(v) ? table : index) = true;
   }
   std::string text;

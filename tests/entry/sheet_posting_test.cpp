@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,7 +299,9 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
     const std::vector<std::string> posted = posted_records();
     EXPECT_TRUE(posted.empty() || posted == images) << posted.size() << " of the sheet's 4 records";
     EXPECT_EQ(check(), "ok");
-    EXPECT_FALSE(dbase::file_system().exists(kJournalFile));
+    // No work file either: a journal cut short while it was written is removed by the opening.
+    const char* const* names = ledger::ledger_file_names();
+    EXPECT_EQ(testing_support::folder_files(), std::set<std::string>(names, names + ledger::kLedgerFiles));
     if (injected == 0) {
       EXPECT_EQ(posted, images);
       break;
