@@ -67,6 +67,10 @@ std::vector<IndexInfo> table_indexes();
 // a numeric or date index as its number, of a character index as 0. 0, or < 0 when the index
 // cannot be read (reported) or names no open index.
 int visit_index_entries(int index, const std::function<bool(double key, long recno)>& visit);
+// The number of entries of an open index, from the index alone (its blocks' counts; no record
+// is loaded and no table moves). < 0 when the index cannot be read (reported) or names no
+// open index.
+long count_index_entries(int index);
 
 // --- position (selected table) ---------------------------------------------------------
 // After go_top() the current record is the first in the order in force; on an empty table

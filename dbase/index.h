@@ -149,6 +149,10 @@ class Index {
   // each until it returns false. The cursor is lost, as after an insert. 0, or < 0 (reported)
   // when a block cannot be read.
   int visit_entries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit);
+  // The number of entries, counted leaf by leaf from the blocks' counts (no key is read): a
+  // walk of the index alone. The cursor is lost, as after an insert. < 0 (reported) when a
+  // block cannot be read.
+  long count_entries();
   // The number a numeric or date key holds.
   static double key_number(std::string_view key);
 

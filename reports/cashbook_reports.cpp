@@ -80,7 +80,7 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
                                         : " Cash Book Analysed under Cashbook Number",
                   !outstanding_only);
   const long from = rep.options().from_acc, to = rep.options().to_acc;
-  const bool walk = start_cashbook_walk(CBA3, from);
+  const bool walk = start_cashbook_walk(rep, CBA3, from);
   KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = cash_book.value();

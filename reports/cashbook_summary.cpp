@@ -46,7 +46,7 @@ void cashbook_summary(Report& rep) {
   line(rep, "CBNO DETAILS          --RECD--  --PAID--   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = start_cashbook_walk(CBA3);
+  const bool walk = start_cashbook_walk(rep, CBA3);
   KeyField cash_book(CB_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = cash_book.value();

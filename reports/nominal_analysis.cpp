@@ -125,7 +125,7 @@ void nominal_analysis(Report& rep) {
   if (!rep.report_header({1, 24, 121})) return;
   title_and_range(rep);
   const long from = rep.options().from_acc, to = rep.options().to_acc;
-  const bool walk = start_cashbook_walk(CBA4, from);
+  const bool walk = start_cashbook_walk(rep, CBA4, from);
   KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = account.value();

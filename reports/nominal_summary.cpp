@@ -62,7 +62,7 @@ void nominal_summary(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---   BALANCE ");
   line(rep, "---- ---------------  --------- --------- ---------");
   line(rep, "");
-  const bool walk = start_cashbook_walk(CBA4);
+  const bool walk = start_cashbook_walk(rep, CBA4);
   KeyField account(NL_NO);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
     const long n = account.value();

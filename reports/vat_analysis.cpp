@@ -100,7 +100,7 @@ void closing_block(Report& rep) {
 void vat_analysis(Report& rep) {
   if (!rep.report_header({1, 23, 80})) return;
   title_and_heading(rep);
-  const bool walk = start_cashbook_walk(CBA5);
+  const bool walk = start_cashbook_walk(rep, CBA5);
   bool first = true;
   KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {

@@ -61,7 +61,7 @@ void vat_summary(Report& rep) {
   out.write_integer(row, 31, rep.options().to_per, 2);
   out.write(out.row() + 1, 1, "V  VATRECD- --RECD--  VATPAID  --PAID--    Net VAT  Net Cash ");
   out.write(out.row() + 1, 1, "-  -------- --------- -------- ---------   -------- ----------");
-  const bool walk = start_cashbook_walk(CBA5);
+  const bool walk = start_cashbook_walk(rep, CBA5);
   bool started = false;
   KeyField code(VAT_CODE);
   for (; walk && !dbase::at_eof(); dbase::skip(1)) {
