@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "tests/dbase/faulty_fs.h"
@@ -268,7 +269,11 @@ TEST_F(TableFaultTest, AnOpeningWhoseRebuildFailsKeepsTheChangeFlagForTheNext) {
       EXPECT_EQ(dbase::record_number(), 41);
       dbase::close_all();
       EXPECT_EQ(testing_support::snapshot().at("ITEMS.DBF")[14], 0) << "the change flag is still set";
-      if (injected == 0) break;
+      if (injected == 0) {
+        std::printf("opening on a disk %s: %ld points, %ld with a failure reported and the flag kept\n",
+                    disk.name, n - 1, failed);
+        break;
+      }
     }
     EXPECT_GE(failed, 3) << "no rebuild failed";
   }

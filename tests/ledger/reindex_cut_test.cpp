@@ -7,6 +7,7 @@
 // was taken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,7 +82,11 @@ TEST(ReindexCut, EveryPointLeavesConsistentIndexesAndNoWorkFileAfterTheNextOpeni
     }
     ledger::close_ledger();
     EXPECT_EQ(testing_support::folder_files(), ledger_files);
-    if (injected == 0) break;
+    if (injected == 0) {
+      std::printf("reindex cut: %ld points, %ld left a rebuilt names index behind, none after the next opening\n",
+                  n - 1, names_cuts_leaving_a_file);
+      break;
+    }
   }
   EXPECT_GE(names_cuts_leaving_a_file, 3) << "no cut fell between a names index's rebuild and its rename";
   dbase::set_error_handler(nullptr);
