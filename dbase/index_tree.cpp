@@ -194,7 +194,12 @@ long Index::count_entries() {
     const int count = m.layout.count(b);
     entries += count;
     m.path_.back().index = count;  // past the leaf's end: settle_forward goes on to the next leaf
-    if (const long r = m.settle_forward(); r <= 0) return r < 0 ? m.finish(r) : (m.finish(0), entries);
+    const long r = m.settle_forward();
+    if (r < 0) return m.finish(r);
+    if (r == 0) {  // past the last leaf
+      m.finish(0);
+      return entries;
+    }
   }
 }
 
