@@ -70,6 +70,10 @@ std::vector<IndexInfo> table_indexes();
 // cannot be read (reported) or names no open index.
 [[nodiscard]] int visit_index_entries(int index,
                                       const std::function<bool(double key, long recno)>& visit);
+// The number of entries of an open index, from the index alone (its blocks' counts; no record
+// is loaded and no table moves). < 0 when the index cannot be read (reported) or names no
+// open index.
+[[nodiscard]] long count_index_entries(int index);
 
 // --- position (selected table) ---------------------------------------------------------
 // After go_top() the current record is the first in the order in force; on an empty table

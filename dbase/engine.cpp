@@ -166,6 +166,14 @@ int visit_index_entries(int index, const std::function<bool(double, long)>& visi
   });
 }
 
+long count_index_entries(int index) {
+  Engine& e = engine();
+  if (index < 0 || index >= static_cast<int>(e.indexes.size())) return -1;
+  Table* t = table_at(e.indexes[index].table);
+  if (!t) return -1;
+  return t->indexes()[e.indexes[index].position]->count_entries();
+}
+
 int go_top() { WITH_SELECTED(-1); return t->top(); }
 int go_bottom() { WITH_SELECTED(-1); return t->bottom(); }
 int go_record(long n) { WITH_SELECTED(-1); return t->go(n); }

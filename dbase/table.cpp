@@ -187,8 +187,11 @@ int Table::close() {
   int r = flush();
   for (auto& index : indexes_)
     if (index->flush() != 0) r = -1;
-  if (mending_ && locked_) {  // every index opened on the table has been mended
+  if (mending_ && locked_) {
+    // The flag found set is cleared only when every index of the table has been rebuilt
+    // (unsure_ otherwise: see mend_indexes) and everything since has reached the disk.
     mending_ = false;
+    if (r != 0) unsure_ = true;
     if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
   }
   indexes_.clear();
@@ -238,16 +241,31 @@ int Table::hold_file_lock() {
   if (acquire_file_lock() != 0) return -1;
   // Whatever was read while another copy could write is read again now.
   int result = read_header(false);
-  for (auto& index : indexes_)
+  for (auto& index : indexes_) {
     if (index->reopen(layout_) != 0) result = -1;
+    index->remove_left_rebuild();  // as attach_index does under the lock
+  }
   blank_buffer();
   original_ = buffer_;
   buffer_recno_ = recno_ = 0;
   eof_ = true;
   changed_ = bof_ = false;
-  if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
+  if (mending_ && (result != 0 || mend_indexes(0) != 0)) {
+    unsure_ = true;
+    result = -1;
+  }
   if (result == 0) tell_if_referred();
   return result;
+}
+
+int Table::mend_indexes(std::size_t from) {
+  if (rebuild_indexes(from) == 0) return 0;
+  unsure_ = true;
+  return -1;
+}
+
+void Table::index_left_unmended() {
+  if (mending_) unsure_ = true;
 }
 
 int Table::attach_index(std::unique_ptr<Index> index) {
@@ -256,7 +274,9 @@ int Table::attach_index(std::unique_ptr<Index> index) {
   if (locked_) index->remove_left_rebuild();
   indexes_.push_back(std::move(index));
   const int position = static_cast<int>(indexes_.size()) - 1;
-  if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
+  // A rebuild that fails is reported, and leaves the change flag set (mend_indexes): the
+  // index is attached all the same, as the crash left it.
+  if (mending_ && locked_) (void)mend_indexes(static_cast<std::size_t>(position));
   tell_if_referred();
   return position;
 }

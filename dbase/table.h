@@ -102,6 +102,8 @@ class Table {
   // The file name of the first open index that holds an entry of record recno (one past the
   // count, whole in the file) under the key of that record's bytes, or "" when none does.
   std::string index_holding(long recno);
+  // The whole-file lock of the run is held (opened with lock_whole, or hold_file_lock()).
+  bool holds_lock() const { return locked_ && !checking_; }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }
@@ -109,6 +111,10 @@ class Table {
   // The change flag was found set when the table was opened (a copy died during a change):
   // every index attached to it under the lock is rebuilt from the records as it is attached.
   bool mending() const { return mending_; }
+  // Says that one of the table's indexes is not attached (it did not open), so that it has not
+  // been mended: while mending(), the change flag then stays set in the file when the table
+  // closes, and the next opening rebuilds every index again.
+  void index_left_unmended();
 
   // Indexes, in the order they were opened.
   [[nodiscard]] int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
@@ -224,6 +230,9 @@ class Table {
   int store_record(long recno, const char* before, const char* after);
   // Rebuilds indexes_[from..] from the records, each on its own. 0 or < 0 (reported).
   int rebuild_indexes(std::size_t from);
+  // rebuild_indexes while mending: an index whose rebuild fails (a full disk) is still as the
+  // crash left it, so the change flag stays set (unsure_) for a later opening to try again.
+  [[nodiscard]] int mend_indexes(std::size_t from);
   int load(long recno);
   void to_end();
   int to_edge(bool last);
@@ -267,10 +276,11 @@ class Table {
   unsigned char head_[15] = {};
   // The change flag was found set: a copy died during a change, and every index opened on
   // the table is rebuilt from the records before it is used. The flag stays set in the file
-  // until the table is closed.
+  // until the table is closed, and then too unless every index was rebuilt (unsure_).
   bool mending_ = false;
-  // A failed change could not be taken back whole (keep_change_flag): the flag stays set
-  // until a later opening has rebuilt the indexes.
+  // A failed change could not be taken back whole (keep_change_flag), or an index could not
+  // be mended (a rebuild failed, an index did not open): the flag stays set until a later
+  // opening has rebuilt the indexes.
   bool unsure_ = false;
   // The opening has said that an index refers to the record past the count (attach_index).
   bool uncounted_told_ = false;

@@ -33,6 +33,8 @@ const char* word(VerdictKind kind) {
     case kNotRepaired: return "not repaired";
     case kCountWrong: return "damaged";
     case kCountCorrected: return "count corrected";
+    case kLeftOver: return "left over";
+    case kRemoved: return "removed";
   }
   return "";
 }
@@ -51,7 +53,8 @@ void print_verdicts(const std::vector<Verdict>& verdicts) {
 int count_faults(const std::vector<Verdict>& verdicts) {
   int n = 0;
   for (const Verdict& v : verdicts)
-    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked;
+    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked &&
+         v.kind != kLeftOver && v.kind != kRemoved;
   return n;
 }
 
@@ -61,6 +64,7 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
     if (v.kind == kCutShort) cut_short = true;
     else if (v.kind == kCountWrong) count = true;
     else if (v.kind == kNotRepaired) unwritten = unwritten || v.detail.compare(0, 10, "its table ") != 0;
+    else if (v.kind == kLeftOver || v.kind == kRemoved) continue;
     else if (v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked)
       (is_table(v) ? table : index) = true;
   }

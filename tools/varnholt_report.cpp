@@ -9,7 +9,12 @@
 //
 // Exit status: 0 the report was written; 1 the ledger could not be used (every error of the
 // table library on standard error with its code and text) or standard output could not be
-// written; 2 wrong arguments; 3 the ledger is held by another copy.
+// written; 2 wrong arguments; 3 the ledger is held by another copy; 4 the report was written,
+// but over an index out of step with its table (its entries not as many as the records), which
+// the report followed as it stands: a line on standard error names each such index.
+//
+// Before the report walks an index it counts the index's entries against the records; each
+// record has its entry, one marked for deletion too.
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +36,7 @@
 
 namespace {
 
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kHeld = 3;
+constexpr int kDone = 0, kFailed = 1, kUsage = 2, kHeld = 3, kOutOfStep = 4;
 
 struct Arguments {
   std::optional<std::pair<int, int>> accounts, periods;
@@ -50,7 +55,9 @@ void usage(std::FILE* to) {
                "  --periods FROM-TO   accounting periods (0 to 99) of reports 6, 7 and 8\n"
                "  --page N            the line count at which a page breaks (0 to 99)\n"
                "  --wait              while another copy holds the ledger, wait for it instead of ending\n"
-               "  exit status: 0 written, 1 ledger or output failed, 2 wrong arguments, 3 ledger held\n");
+               "  exit status: 0 written, 1 ledger or output failed, 2 wrong arguments, 3 ledger held,\n"
+               "    4 written, but over an index out of step with its table (named on standard error;\n"
+               "    Reindex in varnholt's main menu, or varnholt-setup --repair, makes it again)\n");
 }
 
 void list_reports(std::FILE* to) {
@@ -211,14 +218,22 @@ int main(int argc, char** argv) {
     return g_held ? kHeld : kFailed;
   }
   StandardOutput out;
+  std::vector<reports::IndexOutOfStep> out_of_step;
   {
     reports::Report rep(options_for(args), &out);
     report(rep);
+    out_of_step = rep.out_of_step();
   }
   ledger::close_ledger();
+  for (const reports::IndexOutOfStep& index : out_of_step)
+    std::fprintf(stderr,
+                 "varnholt-report: %s; the report follows the index as it stands, so items may be missing or shown "
+                 "twice (Reindex in varnholt's main menu, or varnholt-setup --repair, makes it again)\n",
+                 reports::out_of_step_text(index).c_str());
   if (out.failed_errno() != 0) {
     std::fprintf(stderr, "varnholt-report: cannot write standard output: %s\n", std::strerror(out.failed_errno()));
     return kFailed;
   }
-  return g_errors > 0 ? kFailed : kDone;
+  if (g_errors > 0) return kFailed;
+  return out_of_step.empty() ? kDone : kOutOfStep;
 }
