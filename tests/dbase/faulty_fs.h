@@ -106,6 +106,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
   }
   bool exists(const std::string& path) override { return base().exists(path); }
   dbase::FileId id(const std::string& path) override { return base().id(path); }
+  std::string not_a_file(const std::string& path) override { return base().not_a_file(path); }
   int sync_directory(const std::string& path) override {
     if (should_fail(kSyncDirectory, path)) return -1;
     return base().sync_directory(path);
