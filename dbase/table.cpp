@@ -85,15 +85,16 @@ int Table::finish_opening() {
 int Table::refuse_pack_cut_short() {
   const PackCutShort pack = inspect_pack(path_);
   if (pack == PackCutShort::kNone) return 0;
-  const std::string found =
-      pack == PackCutShort::kUnreadable ? "The journal of a pack of " + file_name_ + " (" + file_name_ + ".jnl) cannot be read."
-      : pack == PackCutShort::kCommitted ? "A pack of " + file_name_ + " was cut short after its commit."
-                                         : "A pack of " + file_name_ + " was cut short before its commit.";
-  const std::string next = pack == PackCutShort::kUnreadable ? "looks at it again"
-                           : pack == PackCutShort::kCommitted ? "finishes it"
-                                                              : "undoes it";
-  report_notice({found, "Opened to be read only, the table is left as it is and not used; the next opening that may",
-                 "write " + next + "."});
+  std::string found = "A pack of " + file_name_ + " was cut short after its commit.", mends = "finishes it";
+  if (pack == PackCutShort::kNotCommitted) {
+    found = "A pack of " + file_name_ + " was cut short before its commit.";
+    mends = "undoes it";
+  } else if (pack == PackCutShort::kUnreadable) {
+    found = "The journal of a pack of " + file_name_ + " (" + file_name_ + ".jnl) cannot be read.";
+    mends = "has dealt with it";
+  }
+  report_notice({found, "Opened to be read only, the table is not used until an opening that may write " + mends +
+                            "."});
   report_error(kErrOpen, {file_name_});
   return -1;
 }
@@ -245,7 +246,8 @@ long Table::stored_records() {
 
 int Table::acquire_file_lock() {
   for (;;) {
-    const int r = lock_waiting(*file_, kLockBase, 1, file_name_, read_only_ ? LockKind::kShared : LockKind::kExclusive);
+    const LockKind kind = read_only_ ? LockKind::kShared : LockKind::kExclusive;
+    const int r = lock_waiting(*file_, kLockBase, 1, file_name_, kind);
     if (r == kLockGaveUp) return -1;
     if (r != kLockGranted) {
       report_error(kErrLock, {"errno", std::to_string(errno)});

@@ -108,7 +108,8 @@ std::string reported_fault() {
   if (const char* t = dbase::error_text(r.code); *t) text += std::string(", ") + t;
   // A file that did not open: what stands under its name when it is not a file, else why.
   if (r.code == dbase::kErrOpen && r.extra.size() > 1) text += " (" + r.extra[1] + ")";
-  else if (r.code == dbase::kErrOpen && r.error_number != 0) text += std::string(" (") + std::strerror(r.error_number) + ")";
+  else if (r.code == dbase::kErrOpen && r.error_number != 0)
+    text += std::string(" (") + std::strerror(r.error_number) + ")";
   return text;
 }
 

@@ -198,7 +198,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before anything is opened: a table must never be opened on a standard descriptor.
   if (dbase::open_standard_descriptors().output) {
-    std::fprintf(stderr, "varnholt-setup: standard output is closed, so what is done could not be said; nothing was done\n");
+    std::fprintf(stderr,
+                 "varnholt-setup: standard output is closed, so what is done could not be said; nothing was done\n");
     return 1;
   }
   return with_output_written(run(argc, argv));

@@ -257,7 +257,8 @@ TEST_F(ReadOnlyOpening, APackCutShortIsSaidAndTheTableIsNotUsed) {
   EXPECT_LT(dbase::open_table("items"), 0);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0][0], "A pack of ITEMS.DBF was cut short before its commit.");
-  EXPECT_EQ(notices[0].back(), "write undoes it.");
+  EXPECT_EQ(notices[0].back(),
+            "Opened to be read only, the table is not used until an opening that may write undoes it.");
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].code, dbase::kErrOpen);
   EXPECT_TRUE(files() == before) << "a file changed";

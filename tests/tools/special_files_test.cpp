@@ -70,9 +70,9 @@ TEST_P(SpecialFiles, InPlaceOfEachFileTheToolsNameItAtOnceAndChangeNothing) {
     EXPECT_FALSE(report.hung);
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.out, "");
-    EXPECT_NE(report.err.find("varnholt-report: Error Number:    120\nvarnholt-report: Opening File\nvarnholt-report: " +
-                              file + "\nvarnholt-report: " + kind_line + "\n"),
-              std::string::npos)
+    const std::string box = "varnholt-report: Error Number:    120\nvarnholt-report: Opening File\n"
+                            "varnholt-report: " + file + "\nvarnholt-report: " + kind_line + "\n";
+    EXPECT_NE(report.err.find(box), std::string::npos)
         << report.err;
 
     EXPECT_EQ(changed_files(before, folder_files("ledger")), "");
