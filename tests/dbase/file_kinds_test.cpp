@@ -4,6 +4,7 @@
 // mode of a tool that only reads, nothing written, with what an opening would mend said
 // instead of mended.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -33,21 +33,29 @@ std::string bytes_of(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs body on a thread of its own and fails the test if it has not ended within a minute (an
-// opening that waits for a FIFO's writer would never end); the thread is then left behind.
-void within_a_minute(std::function<void()> body) {
-  std::promise<void> done;
-  std::future<void> ended = done.get_future();
-  std::thread worker([&body, &done]() {
+// Runs body in a child process first and fails the test if it has not ended within a minute
+// (an opening that waits for a FIFO's writer would never end); true when it ended, and body
+// can be run here. (A child rather than a thread: a thread's memory would stay reserved in
+// this process and count against the memory limits of later tests' children.)
+bool ends_within_a_minute(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
     body();
-    done.set_value();
-  });
-  if (ended.wait_for(std::chrono::minutes(1)) == std::future_status::ready) {
-    worker.join();
-  } else {
-    worker.detach();
-    FAIL() << "the opening did not end";
+    _exit(0);
   }
+  if (child < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the opening did not end";
+    return false;
+  }
+  return true;
 }
 
 class NotAFile : public TableTest, public ::testing::WithParamInterface<SpecialFile> {};
@@ -61,7 +69,7 @@ TEST_P(NotAFile, EveryOpeningRefusesItAtOnceSayingWhatItIs) {
   ASSERT_TRUE(make_special_file(special.kind, "THING.NDX"));
   const std::vector<std::string> table_lines = {"THING.DBF", std::string(special.said) + ", not a regular file"};
   const std::vector<std::string> index_lines = {"THING.NDX", table_lines[1]};
-  within_a_minute([&]() {
+  const auto openings_of_both = [&]() {
     dbase::FileSystem& fs = dbase::file_system();
     EXPECT_EQ(fs.not_a_file("THING.DBF"), special.said);
     EXPECT_EQ(fs.not_a_file("ITEMS.DBF"), "");
@@ -93,7 +101,9 @@ TEST_P(NotAFile, EveryOpeningRefusesItAtOnceSayingWhatItIs) {
       EXPECT_EQ(reported[0].code, dbase::kErrOpen);
       EXPECT_EQ(reported[0].extra, index_lines);
     }
-  });
+  };
+  if (!ends_within_a_minute(openings_of_both)) return;
+  openings_of_both();
   EXPECT_TRUE(is_special_file(special.kind, "THING.DBF"));
   EXPECT_TRUE(is_special_file(special.kind, "THING.NDX"));
 }
