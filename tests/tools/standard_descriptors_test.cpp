@@ -157,4 +157,28 @@ TEST_F(StandardDescriptors, EachToolWithEachClosedLeavesTheLedgerAsItWasAndEndsA
   }
 }
 
+// Standard output open but full: what was done is done, the tool says on standard error that
+// it could not say so, and ends with status 1.
+TEST_F(StandardDescriptors, AStandardOutputThatCannotBeWrittenIsStatusOne) {
+  const struct {
+    const char* args;
+    const char* said;
+  } kCases[] = {
+      {"varnholt-setup --check books", "varnholt-setup: cannot write standard output: No space left on device"},
+      {"varnholt-setup --repair books", "varnholt-setup: cannot write standard output: No space left on device"},
+      {"varnholt-setup new", "varnholt-setup: cannot write standard output: No space left on device"},
+      {"varnholt-report --help", "varnholt-report: cannot write standard output: No space left on device"},
+  };
+  const auto before = folder_files("books");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    const std::string command = std::string(VARNHOLT_BINARY_DIR) + "/tools/" + c.args + " >/dev/full 2>run.err";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(slurp("run.err").find(c.said), std::string::npos) << slurp("run.err");
+  }
+  EXPECT_EQ(changed_files(before, folder_files("books")), "");
+  EXPECT_EQ(run({kSetup, "--check", "new"}).status, 0) << "the ledger was made all the same";
+}
+
 }  // namespace
