@@ -12,8 +12,8 @@
 // change cut short each index is used only when it agrees with its table, which is said.
 //
 // Exit status: 0 the report was written; 1 the ledger could not be used (every error of the
-// table library on standard error with its code and text) or standard output could not be
-// written; 2 wrong arguments; 3 the ledger is held by another copy.
+// table library on standard error with its code and text) or standard output was closed or
+// could not be written; 2 wrong arguments; 3 the ledger is held by another copy.
 #include <signal.h>
 #include <unistd.h>
 
