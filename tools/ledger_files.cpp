@@ -118,7 +118,10 @@ std::string reported_fault() {
   const Reported& r = g_reported.back();
   std::string text = "error " + std::to_string(r.code);
   if (const char* t = dbase::error_text(r.code); *t) text += std::string(", ") + t;
-  if (r.code == dbase::kErrOpen && r.error_number != 0) text += std::string(" (") + std::strerror(r.error_number) + ")";
+  // A file that did not open: what stands under its name when it is not a file, else why.
+  if (r.code == dbase::kErrOpen && r.extra.size() > 1) text += " (" + r.extra[1] + ")";
+  else if (r.code == dbase::kErrOpen && r.error_number != 0)
+    text += std::string(" (") + std::strerror(r.error_number) + ")";
   return text;
 }
 

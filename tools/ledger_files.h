@@ -55,7 +55,8 @@ int no_folder(const std::string& dir);
 void quiet_library();
 void clear_reported();
 // The last error reported since clear_reported(), as "error 320, File is not an Index File"
-// (with the system's reason for a file that cannot be opened); "" when none was.
+// (with, for a file that cannot be opened, what stands under its name when it is not a file,
+// "a FIFO, not a regular file", or else the system's reason); "" when none was.
 std::string reported_fault();
 
 // The code of the last error reported since clear_reported(), or 0.

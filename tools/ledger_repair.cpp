@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dbase/file_io.h"
 #include "dbase/table.h"
 #include "dbase/waiting.h"
 #include "ledger/ledger.h"
@@ -30,6 +31,7 @@ bool g_held = false;
 struct Opened {
   std::string file, path;
   std::unique_ptr<Table> table;
+  std::string fault;  // why it did not open, as the library reported it
 };
 
 // Opens every table under its whole-file lock, giving up on one that another copy holds.
@@ -44,7 +46,7 @@ std::vector<Opened> open_tables(const std::string& dir) {
     o.file = std::string(ledger::table_name(id)) + ".DBF";
     o.path = ledger_path(dir, o.file);
     clear_reported();
-    if (file_exists(o.path)) o.table = Table::open(o.path, true);
+    if (file_exists(o.path) && !(o.table = Table::open(o.path, true))) o.fault = reported_fault();
     out.push_back(std::move(o));
     if (g_held) break;
   }
@@ -54,11 +56,10 @@ std::vector<Opened> open_tables(const std::string& dir) {
 // Why a table did not open, read again without changing anything.
 Verdict unopened_table(const Opened& o) {
   if (!file_exists(o.path)) return {o.file, kMissing, "varnholt-setup cannot make a table again"};
-  const std::string why_not = reported_fault();
   Table::CheckState state;
   if (Table::open_to_check(o.path, &state) && !writable(o.path))
     return {o.file, kReadOnly, "its indexes cannot be repaired until it can be written"};
-  return {o.file, kDamaged, state.fault.empty() ? why_not : state.fault};
+  return {o.file, kDamaged, state.fault.empty() ? o.fault : state.fault};
 }
 
 // The table's verdict before its indexes are repaired, its count corrected here where that
@@ -111,6 +112,11 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
   const std::string path = ledger_path(dir, file);
   std::string was = "it was missing";
   clear_reported();
+  // Something else under the index's name (a FIFO, a socket, a device) is not ours to
+  // replace, and a directory cannot be.
+  if (const std::string kind = dbase::file_system().not_a_file(path); !kind.empty())
+    return {file, kNotRepaired, "it is " + kind + ", not a regular file, and is left as it is; once it is moved away, "
+                                "varnholt-setup --repair makes the index"};
   if (file_exists(path)) {
     std::unique_ptr<Index> index = Index::open(path, table.layout());
     if (!index) {
