@@ -47,7 +47,7 @@ test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
 	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
-	@cd $(BUILD)/tests && VARNHOLT_DISK_LIMITS=sweep ./test_e2e --gtest_filter='Steps/FullDisk.*'
+	@cd $(BUILD)/tests && VARNHOLT_DISK_LIMITS=sweep ./test_e2e --gtest_filter='Steps/FullDisk.*:Limits/FullDiskAtOpening.*'
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
 # Any report fails: the tests' own processes abort, and the screen tests read the reports of

@@ -18,6 +18,7 @@
 #include "bench/sqlite_peer.h"
 #include "bench/summary.h"
 #include "dbase/dbase.h"
+#include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
 
 namespace {
@@ -82,6 +83,7 @@ void check_our_indexes(bench::Context& ctx) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dbase::open_standard_descriptors();  // no file opened may take descriptor 0, 1 or 2
   benchmark::Initialize(&argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: varnholt-bench LEDGER-DIR [--benchmark_* flags]\n");

@@ -58,6 +58,16 @@ void walk_sqlite(benchmark::State& state, const IndexOrder& order, const std::st
   context().checks[name] = check;
 }
 
+// The count of an index's entries that a report makes before it walks the index
+// (Report::check_index_count): the index's blocks alone. Ours only; it is part of each report's
+// time against SQLite's.
+void count_ours(benchmark::State& state, const IndexOrder& order) {
+  long entries = 0;
+  for (auto _ : state) entries = dbase::count_index_entries(*order.number);
+  state.SetItemsProcessed(state.iterations() * entries);
+  if (entries != context().records) state.SkipWithError("the count is not the table's record count");
+}
+
 // A fresh copy of the ledger's files in folder, made durable, and opened there.
 int open_ledger_copy(const std::string& dir, const std::string& folder) {
   ledger::close_ledger();
@@ -160,6 +170,9 @@ void register_walk_and_append() {
         ->MinWarmUpTime(0.5);
     add(walk + "/sqlite", [&order](benchmark::State& s, const std::string& n) { walk_sqlite(s, order, n); })
         ->MinWarmUpTime(0.5);
+    add(std::string("count_") + order.name + "/ours",
+        [&order](benchmark::State& s, const std::string&) { count_ours(s, order); })
+        ->MinWarmUpTime(0.2);
   }
   add(std::string(kAppend) + "/ours", append_ours)->Iterations(kAppendIterations);
   add(std::string(kAppend) + "/sqlite", append_sqlite)->Iterations(kAppendIterations);

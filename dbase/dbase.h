@@ -44,6 +44,13 @@ struct IndexInfo {
 // held). lock: hold the whole-file lock of the run, waiting while another process holds it.
 // Returns the table number, or -1.
 [[nodiscard]] int open_table(std::string_view name, bool lock = true);
+// From now on, tables (and the indexes opened on them) are opened for reading only, for a
+// tool that only reads: each table under a shared lock held from its opening, whatever lock
+// asks, which other readers share and which keeps writers out (Table::open_read_only says
+// what such an opening does with a pack or a change cut short). Tables open already stay
+// as they were opened. false goes back to opening them for reading and writing.
+void set_read_only(bool read_only);
+bool read_only();
 // Makes table the selected table; returns the previous one. A number naming no open table
 // changes nothing.
 int select_table(int table);
@@ -70,6 +77,10 @@ std::vector<IndexInfo> table_indexes();
 // cannot be read (reported) or names no open index.
 [[nodiscard]] int visit_index_entries(int index,
                                       const std::function<bool(double key, long recno)>& visit);
+// The number of entries of an open index, from the index alone (its blocks' counts; no record
+// is loaded and no table moves). < 0 when the index cannot be read (reported) or names no
+// open index.
+[[nodiscard]] long count_index_entries(int index);
 
 // --- position (selected table) ---------------------------------------------------------
 // After go_top() the current record is the first in the order in force; on an empty table

@@ -19,6 +19,7 @@ struct Engine {
   std::vector<IndexSlot> indexes;              // index number -> where it is
   int selected = -1;
   int read_lock_mode = 0;
+  bool read_only = false;  // tables opened from now on are opened for reading only
   char text[257] = {};
 };
 
@@ -67,12 +68,15 @@ int open_table(std::string_view name, bool lock) {
     }
   }
   const std::string path = find_file_nocase(wanted + ".DBF");
-  std::unique_ptr<Table> t = Table::open(path, lock);
+  std::unique_ptr<Table> t = e.read_only ? Table::open_read_only(path) : Table::open(path, lock);
   if (!t) return -1;
   e.tables.push_back(std::move(t));
   e.selected = static_cast<int>(e.tables.size()) - 1;
   return e.selected;
 }
+
+void set_read_only(bool read_only) { engine().read_only = read_only; }
+bool read_only() { return engine().read_only; }
 
 int select_table(int table) {
   Engine& e = engine();
@@ -113,9 +117,10 @@ int open_index(std::string_view name) {
     report_error(kErrNoDatabase, {upper(name) + ".NDX"});
     return -1;
   }
-  std::unique_ptr<Index> index = Index::open(find_file_nocase(upper(name) + ".NDX"), t->layout());
+  std::unique_ptr<Index> index = Index::open(find_file_nocase(upper(name) + ".NDX"), t->layout(), t->read_only());
   if (!index) return -1;
   const int position = t->attach_index(std::move(index));
+  if (position < 0) return -1;
   t->select_index(position);
   e.indexes.push_back({e.selected, position});
   return static_cast<int>(e.indexes.size()) - 1;
@@ -164,6 +169,14 @@ int visit_index_entries(int index, const std::function<bool(double, long)>& visi
   return ix.visit_entries([&](std::string_view key, std::uint32_t recno) {
     return visit(numeric ? Index::key_number(key) : 0.0, static_cast<long>(recno));
   });
+}
+
+long count_index_entries(int index) {
+  Engine& e = engine();
+  if (index < 0 || index >= static_cast<int>(e.indexes.size())) return -1;
+  Table* t = table_at(e.indexes[index].table);
+  if (!t) return -1;
+  return t->indexes()[e.indexes[index].position]->count_entries();
 }
 
 int go_top() { WITH_SELECTED(-1); return t->top(); }

@@ -106,36 +106,69 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// What a file of this mode is, when it is not a regular file; "" when it is one.
+std::string kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+// A descriptor of the library's above the standard ones: fd itself, or a copy of it from 3
+// up (fd is closed then, so that the number it had is free again). -1 when no copy can be
+// made.
+int above_standard_descriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+// Opens path with flags (O_RDWR or O_RDONLY, with O_CREAT | O_EXCL for a new file) when it is
+// a regular file, and nothing else. A name that is known beforehand to stand for something
+// else is not opened at all (opening a device may do something); otherwise the file is
+// opened without blocking, so that a FIFO swapped in meanwhile does not hold the opening,
+// and checked once it is open. The descriptor is blocking again when it is returned.
+// -1 with errno set on failure: EISDIR for a directory, ENXIO for any other kind of file.
+int open_regular(const std::string& path, int flags) {
+  struct stat st;
+  const auto refuse = [](mode_t mode) {
+    errno = S_ISDIR(mode) ? EISDIR : ENXIO;
+    return -1;
+  };
+  if (!(flags & O_CREAT) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(st.st_mode);
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const auto fail = [fd]() {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  };
+  if (::fstat(fd, &st) != 0) return fail();
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(st.st_mode);
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return fail();
+  return above_standard_descriptors(fd);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd);
-  }
+  std::unique_ptr<File> open(const std::string& path) override { return file_of(open_regular(path, O_RDWR)); }
 
   std::unique_ptr<File> open_read_only(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return nullptr;
-    }
-    return std::make_unique<PosixFile>(fd);
+    return file_of(open_regular(path, O_RDONLY));
   }
 
   std::unique_ptr<File> create(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixFile>(fd);
+    return file_of(open_regular(path, O_RDWR | O_CREAT | O_EXCL));
   }
 
   int rename(const std::string& from, const std::string& to) override {
@@ -155,6 +188,11 @@ class PosixFileSystem final : public FileSystem {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
   }
 
+  std::string not_a_file(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? kind_of(st.st_mode) : "";
+  }
+
   int sync_directory(const std::string& path) override {
     int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -162,6 +200,9 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     return r == 0 ? 0 : -1;
   }
+
+ private:
+  static std::unique_ptr<File> file_of(int fd) { return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd); }
 };
 
 PosixFileSystem& posix_instance() {
@@ -183,6 +224,12 @@ bool names_same_file(File& f, const std::string& path) {
   if (!mine.known) return true;
   const FileId named = file_system().id(path);
   return named.known && named.device == mine.device && named.inode == mine.inode;
+}
+
+std::vector<std::string> open_failure(const std::string& file_name, const std::string& path) {
+  const std::string kind = file_system().not_a_file(path);
+  if (kind.empty()) return {file_name};
+  return {file_name, kind + ", not a regular file"};
 }
 
 void set_file_system(FileSystem* fs) { current() = fs ? fs : &posix_instance(); }

@@ -5,6 +5,12 @@
 // implementation; a test installs a wrapper that fails the nth call or stops at a crash
 // point (tests/dbase/faulty_fs.h). Every call returns 0 (or a byte count) on success and a
 // negative value on failure, with errno left as the system set it.
+//
+// What the POSIX file system opens is a regular file and nothing else: a FIFO, a directory, a
+// socket or a device standing under a table's or an index's name is refused without waiting
+// (a FIFO without a writer would block an opening for reading for ever), and a file the
+// library holds never takes descriptor 0, 1 or 2, even when the process was started with
+// them closed (what it writes to standard output or error must not land in a table).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dbase {
 
@@ -68,7 +75,16 @@ class FileSystem {
   // The time of day, as the library stamps it on a table's header (its date of last update)
   // and gives it to the key functions date() and time(). A test may fix it.
   virtual std::time_t now() { return std::time(nullptr); }
+  // What path names when it is there but is not a regular file, which open() and
+  // open_read_only() refuse: "a FIFO", "a directory", "a socket", "a device" (or "a special
+  // file" for anything else); "" for a regular file, for nothing, or when the file system
+  // cannot tell.
+  virtual std::string not_a_file(const std::string& path) { return ""; }
 };
+
+// The extra lines of error 120 for a file that did not open: its name, and after it what
+// stands under that name when it is not a regular file ("a FIFO, not a regular file").
+std::vector<std::string> open_failure(const std::string& file_name, const std::string& path);
 
 // True unless f is known not to be the file that path names now (path renamed over, or
 // removed). A file system that cannot tell takes them to be the same.

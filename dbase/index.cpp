@@ -151,8 +151,12 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
   m.path = find_file_nocase(path);
   m.file_name = last_component(path);
   m.name = base_name_upper(m.file_name);
+  m.read_only = read_only;
   m.file = read_only ? file_system().open_read_only(m.path) : file_system().open(m.path);
-  if (!m.file) return m.fail(kErrOpen), nullptr;
+  if (!m.file) {
+    report_error(kErrOpen, open_failure(m.file_name, m.path));
+    return nullptr;
+  }
   const long long size = m.file->size();
   std::uint8_t head[ndx::kBlockSize];
   if (size < static_cast<long long>(ndx::kBlockSize) ||
@@ -200,7 +204,7 @@ std::unique_ptr<Index> Index::make_fresh(const std::string& path, std::string_vi
 }
 
 int Index::reopen(const RecordLayout& layout) {
-  std::unique_ptr<Index> fresh = open(impl_->path, layout);
+  std::unique_ptr<Index> fresh = open(impl_->path, layout, impl_->read_only);
   if (!fresh) return -1;
   fresh->impl_->file_name = impl_->file_name;
   fresh->impl_->name = impl_->name;

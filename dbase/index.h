@@ -155,6 +155,10 @@ class Index {
   // when a block cannot be read.
   [[nodiscard]]
   int visit_entries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit);
+  // The number of entries, counted leaf by leaf from the blocks' counts (no key is read): a
+  // walk of the index alone. The cursor is lost, as after an insert. < 0 (reported) when a
+  // block cannot be read.
+  [[nodiscard]] long count_entries();
   // The number a numeric or date key holds.
   static double key_number(std::string_view key);
 

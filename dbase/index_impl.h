@@ -49,6 +49,7 @@ struct Index::Impl {
   std::string file_name;  // its last component: "CBA2.NDX"
   std::string name;       // without extension, upper case: "CBA2"
   std::unique_ptr<File> file;
+  bool read_only = false;  // opened for reading only: reopened so too
   std::unique_ptr<Expression> expr;
   ndx::Header header;
   ndx::BlockLayout layout{1, 12};

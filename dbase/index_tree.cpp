@@ -180,6 +180,29 @@ int Index::visit_entries(const std::function<bool(std::string_view, std::uint32_
   }
 }
 
+long Index::count_entries() {
+  Impl& m = *impl_;
+  m.trim_cache();
+  m.path_.clear();
+  m.positioned = false;
+  if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(-r);
+  long entries = 0;
+  for (;;) {
+    m.trim_cache();
+    const std::uint8_t* b;
+    if (const int r = m.load(m.path_.back().block, &b); r != 0) return m.finish(-r);
+    const int count = m.layout.count(b);
+    entries += count;
+    m.path_.back().index = count;  // past the leaf's end: settle_forward goes on to the next leaf
+    const long r = m.settle_forward();
+    if (r < 0) return m.finish(r);
+    if (r == 0) {  // past the last leaf
+      m.finish(0);
+      return entries;
+    }
+  }
+}
+
 double Index::key_number(std::string_view key) { return decode_number(key); }
 
 long Index::first() {

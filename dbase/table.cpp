@@ -42,20 +42,58 @@ std::unique_ptr<Table> Table::open(const std::string& path, bool lock_whole) {
   t->set_path(path);
   t->file_ = file_system().open(path);
   if (!t->file_) {
-    report_error(kErrOpen, {t->file_name_});
+    report_error(kErrOpen, open_failure(t->file_name_, path));
     return nullptr;
   }
   // Nothing of the file is read before its lock is held. Opened without the lock of the run,
   // the table is locked only while its header is read.
-  if (t->acquire_file_lock() != 0 || t->read_header(true) != 0) return nullptr;
-  if (const long stored = t->stored_records(); stored > t->count_ + 1) t->tell_uncounted(stored);
+  if (t->acquire_file_lock() != 0 || t->finish_opening() != 0) return nullptr;
   if (!lock_whole) {
     t->file_->unlock(kLockBase, 1);
     t->locked_ = false;
   }
-  t->buffer_.assign(t->layout_.record_length, ' ');
-  t->original_ = t->buffer_;
   return t;
+}
+
+std::unique_ptr<Table> Table::open_read_only(const std::string& path) {
+  std::unique_ptr<Table> t(new Table);
+  t->set_path(path);
+  t->read_only_ = true;
+  t->file_ = file_system().open_read_only(path);
+  if (!t->file_) {
+    report_error(kErrOpen, open_failure(t->file_name_, path));
+    return nullptr;
+  }
+  if (t->acquire_file_lock() != 0 || t->finish_opening() != 0) return nullptr;
+  if (t->mending_)
+    report_notice({"A change of " + t->file_name_ + " was cut short, so its indexes may be out of step with it.",
+                   "Opened to be read only, each is checked against the records and used only if it agrees."});
+  return t;
+}
+
+int Table::finish_opening() {
+  if (read_header(true) != 0) return -1;
+  if (const long stored = stored_records(); stored > count_ + 1) tell_uncounted(stored);
+  buffer_.assign(layout_.record_length, ' ');
+  original_ = buffer_;
+  return 0;
+}
+
+int Table::refuse_pack_cut_short() {
+  const PackCutShort pack = inspect_pack(path_);
+  if (pack == PackCutShort::kNone) return 0;
+  std::string found = "A pack of " + file_name_ + " was cut short after its commit.", mends = "finishes it";
+  if (pack == PackCutShort::kNotCommitted) {
+    found = "A pack of " + file_name_ + " was cut short before its commit.";
+    mends = "undoes it";
+  } else if (pack == PackCutShort::kUnreadable) {
+    found = "The journal of a pack of " + file_name_ + " (" + file_name_ + ".jnl) cannot be read.";
+    mends = "has dealt with it";
+  }
+  report_notice({found, "Opened to be read only, the table is not used until an opening that may write " + mends +
+                            "."});
+  report_error(kErrOpen, {file_name_});
+  return -1;
 }
 
 std::unique_ptr<Table> Table::open_to_check(const std::string& path, CheckState* state) {
@@ -67,7 +105,7 @@ std::unique_ptr<Table> Table::open_to_check(const std::string& path, CheckState*
   for (;;) {
     t->file_ = file_system().open_read_only(path);
     if (!t->file_) {
-      report_error(kErrOpen, {t->file_name_});
+      report_error(kErrOpen, open_failure(t->file_name_, path));
       return nullptr;
     }
     const int r = t->file_->lock_shared(kLockBase, 1);
@@ -179,7 +217,7 @@ Table::~Table() { (void)close(); }
 
 int Table::close() {
   if (!file_) return 0;
-  if (checking_) {  // nothing was written; letting go of the file releases its lock
+  if (checking_ || read_only_) {  // nothing was written; letting go of the file releases its lock
     indexes_.clear();
     file_.reset();
     return 0;
@@ -187,8 +225,11 @@ int Table::close() {
   int r = flush();
   for (auto& index : indexes_)
     if (index->flush() != 0) r = -1;
-  if (mending_ && locked_) {  // every index opened on the table has been mended
+  if (mending_ && locked_) {
+    // The flag found set is cleared only when every index of the table has been rebuilt
+    // (unsure_ otherwise: see mend_indexes) and everything since has reached the disk.
     mending_ = false;
+    if (r != 0) unsure_ = true;
     if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
   }
   indexes_.clear();
@@ -206,7 +247,8 @@ long Table::stored_records() {
 
 int Table::acquire_file_lock() {
   for (;;) {
-    const int r = lock_waiting(*file_, kLockBase, 1, file_name_);
+    const LockKind kind = read_only_ ? LockKind::kShared : LockKind::kExclusive;
+    const int r = lock_waiting(*file_, kLockBase, 1, file_name_, kind);
     if (r == kLockGaveUp) return -1;
     if (r != kLockGranted) {
       report_error(kErrLock, {"errno", std::to_string(errno)});
@@ -214,6 +256,7 @@ int Table::acquire_file_lock() {
     }
     locked_ = true;
     if (names_same_file(*file_, path_)) {
+      if (read_only_) return refuse_pack_cut_short();
       // A pack that a crash cut short is finished or undone before anything is read; a new
       // table file that no journal names is a leftover, since every pack names its own.
       if (recover_pack(path_, file_name_, &file_) == PackRecovery::kFailed) return -1;
@@ -225,9 +268,9 @@ int Table::acquire_file_lock() {
     // stands for that file now. Letting go of the old one releases its lock.
     locked_ = false;
     record_locks_.clear();
-    file_ = file_system().open(path_);
+    file_ = read_only_ ? file_system().open_read_only(path_) : file_system().open(path_);
     if (!file_) {
-      report_error(kErrOpen, {file_name_});
+      report_error(kErrOpen, open_failure(file_name_, path_));
       return -1;
     }
   }
@@ -238,25 +281,51 @@ int Table::hold_file_lock() {
   if (acquire_file_lock() != 0) return -1;
   // Whatever was read while another copy could write is read again now.
   int result = read_header(false);
-  for (auto& index : indexes_)
+  for (auto& index : indexes_) {
     if (index->reopen(layout_) != 0) result = -1;
+    index->remove_left_rebuild();  // as attach_index does under the lock
+  }
   blank_buffer();
   original_ = buffer_;
   buffer_recno_ = recno_ = 0;
   eof_ = true;
   changed_ = bof_ = false;
-  if (result == 0 && mending_ && rebuild_indexes(0) != 0) result = -1;
+  if (mending_ && (result != 0 || mend_indexes(0) != 0)) {
+    unsure_ = true;
+    result = -1;
+  }
   if (result == 0) tell_if_referred();
   return result;
+}
+
+int Table::mend_indexes(std::size_t from) {
+  if (rebuild_indexes(from) == 0) return 0;
+  unsure_ = true;
+  return -1;
+}
+
+void Table::index_left_unmended() {
+  if (mending_) unsure_ = true;
 }
 
 int Table::attach_index(std::unique_ptr<Index> index) {
   // Under the lock, a rebuilt file of this index still beside it was left by a copy that
   // died before renaming it (a pack's journal has been dealt with by then).
-  if (locked_) index->remove_left_rebuild();
+  if (locked_ && !read_only_) index->remove_left_rebuild();
   indexes_.push_back(std::move(index));
   const int position = static_cast<int>(indexes_.size()) - 1;
-  if (mending_ && locked_) rebuild_indexes(static_cast<std::size_t>(position));
+  if (mending_ && read_only_) {  // it cannot be rebuilt: it is used only as long as it agrees
+    std::string why;
+    if (check_index(static_cast<std::size_t>(position), &why) != 0) {
+      report_error(kErrIndexOutOfDate, {indexes_.back()->file_name(), why});
+      indexes_.pop_back();
+      return -1;
+    }
+  } else if (mending_ && locked_) {
+    // A rebuild that fails is reported, and leaves the change flag set (mend_indexes): the
+    // index is attached all the same, as the crash left it.
+    (void)mend_indexes(static_cast<std::size_t>(position));
+  }
   tell_if_referred();
   return position;
 }
@@ -306,7 +375,7 @@ int Table::count_for_check(long n) {
 }
 
 int Table::correct_count(long n) {
-  if (checking_ || !locked_ || n <= count_ || n > stored_records()) {
+  if (!holds_lock() || n <= count_ || n > stored_records()) {
     report_error(kErrWrite, {file_name_});
     return -1;
   }

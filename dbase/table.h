@@ -51,6 +51,15 @@ class Table {
   // stands for by then. Reports 120, 200, 260, 400 and returns nullptr on failure (nullptr
   // without a report when the wait was given up).
   [[nodiscard]] static std::unique_ptr<Table> open(const std::string& path, bool lock_whole);
+  // Opens path for reading only, for a copy that writes nothing (a report from the command
+  // line, a ledger on read-only media): the file is opened read-only and held from the start
+  // under a shared lock of the run, waiting (waiting.h) while a writer holds it; other readers
+  // share it, and a writer waits until it is let go. Nothing is ever written through it, so
+  // what an opening under the exclusive lock would mend is left as it stands and said: a pack
+  // cut short beside the table is reported (a notice, then 120) and the table is not opened;
+  // the change flag found set is said in a notice, and every index attached is then checked
+  // against the records instead of being rebuilt (attach_index). Other failures as open().
+  [[nodiscard]] static std::unique_ptr<Table> open_read_only(const std::string& path);
   // What open_to_check found of a table's state.
   struct CheckState {
     bool held = false;     // another process holds the table: nothing was read
@@ -74,6 +83,8 @@ class Table {
   const std::string& file_name() const { return file_name_; }  // "CASHB1.DBF"
   const std::string& path() const { return path_; }
   const RecordLayout& layout() const { return layout_; }
+  // Opened by open_read_only(): its indexes are to be opened read only too.
+  bool read_only() const { return read_only_; }
 
   long recno() const { return recno_; }
   long record_count() const { return count_; }
@@ -102,6 +113,11 @@ class Table {
   // The file name of the first open index that holds an entry of record recno (one past the
   // count, whole in the file) under the key of that record's bytes, or "" when none does.
   std::string index_holding(long recno);
+  // The exclusive whole-file lock of the run is held (opened with lock_whole, or
+  // hold_file_lock()), so that no other copy can be writing beside this one. The shared lock
+  // of open_to_check() or open_read_only() is not it: other readers hold it too, and a copy
+  // that only reads writes and removes nothing.
+  bool holds_lock() const { return locked_ && !checking_ && !read_only_; }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool deleted() const { return !buffer_.empty() && buffer_[0] == '*'; }
@@ -109,9 +125,16 @@ class Table {
   // The change flag was found set when the table was opened (a copy died during a change):
   // every index attached to it under the lock is rebuilt from the records as it is attached.
   bool mending() const { return mending_; }
+  // Says that one of the table's indexes is not attached (it did not open), so that it has not
+  // been mended: while mending(), the change flag then stays set in the file when the table
+  // closes, and the next opening rebuilds every index again.
+  void index_left_unmended();
 
-  // Indexes, in the order they were opened.
-  [[nodiscard]] int attach_index(std::unique_ptr<Index> index);  // returns its position in indexes()
+  // Indexes, in the order they were opened. Returns the index's position in indexes(). On a
+  // table opened read only whose change flag is set, the index is checked against the
+  // records first, and one that does not agree with them is not attached: 330 is reported
+  // with its file name and why, and the result is -1.
+  [[nodiscard]] int attach_index(std::unique_ptr<Index> index);
   const std::vector<std::unique_ptr<Index>>& indexes() const { return indexes_; }
   int selected_index() const { return selected_; }  // position in indexes(), -1 for none
   int select_index(int position);                   // returns the previous one
@@ -203,6 +226,11 @@ class Table {
   void set_path(const std::string& path);  // path_, file_name_ and name_
   // Locks the file the name stands for once the lock is held (see table.cpp). 0 or -1.
   int acquire_file_lock();
+  // What open() and open_read_only() do once the lock is taken: the header, and the buffer.
+  int finish_opening();
+  // Opened read only: refuses (a notice, 120; -1) a table whose pack a crash cut short. 0
+  // when there is none.
+  int refuse_pack_cut_short();
   // Reads the header and record count; after the first time the fields must not differ.
   int read_header(bool first);
   int read_record(long recno, char* out);
@@ -224,6 +252,9 @@ class Table {
   int store_record(long recno, const char* before, const char* after);
   // Rebuilds indexes_[from..] from the records, each on its own. 0 or < 0 (reported).
   int rebuild_indexes(std::size_t from);
+  // rebuild_indexes while mending: an index whose rebuild fails (a full disk) is still as the
+  // crash left it, so the change flag stays set (unsure_) for a later opening to try again.
+  [[nodiscard]] int mend_indexes(std::size_t from);
   int load(long recno);
   void to_end();
   int to_edge(bool last);
@@ -262,15 +293,17 @@ class Table {
   long buffer_recno_ = 0;  // the record the buffer holds; 0 after blanking
   bool eof_ = true, bof_ = false, changed_ = false, locked_ = false;
   bool checking_ = false;    // opened by open_to_check: nothing is ever written
+  bool read_only_ = false;   // opened by open_read_only: nothing is ever written either
   std::string header_fault_;  // why read_header last refused the header
   // Header bytes 0..14 as they are in the file; byte 14 is the change flag.
   unsigned char head_[15] = {};
   // The change flag was found set: a copy died during a change, and every index opened on
   // the table is rebuilt from the records before it is used. The flag stays set in the file
-  // until the table is closed.
+  // until the table is closed, and then too unless every index was rebuilt (unsure_).
   bool mending_ = false;
-  // A failed change could not be taken back whole (keep_change_flag): the flag stays set
-  // until a later opening has rebuilt the indexes.
+  // A failed change could not be taken back whole (keep_change_flag), or an index could not
+  // be mended (a rebuild failed, an index did not open): the flag stays set until a later
+  // opening has rebuilt the indexes.
   bool unsure_ = false;
   // The opening has said that an index refers to the record past the count (attach_index).
   bool uncounted_told_ = false;

@@ -31,10 +31,11 @@ void set_lock_wait_handler(LockWaitHandler h) {
   handler() = h ? std::move(h) : LockWaitHandler(default_handler);
 }
 
-int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name) {
+int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name,
+                 LockKind kind) {
   bool waited = false;
   for (;;) {
-    const int r = f.lock(offset, length, false);
+    const int r = kind == LockKind::kShared ? f.lock_shared(offset, length) : f.lock(offset, length, false);
     if (r != 1) {
       const int saved = errno;
       if (waited) handler()(file_name, LockWait::kEnded);

@@ -37,8 +37,13 @@ constexpr int kLockGranted = 0;
 constexpr int kLockRefused = -1;  // refused for another reason than another holder; errno set
 constexpr int kLockGaveUp = -2;   // the handler gave up; nothing reported
 
-// Takes the exclusive lock on `length` bytes at `offset` of f, calling the handler while
-// another process holds them. Reports nothing.
-[[nodiscard]] int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name);
+// An exclusive lock keeps every other locker out; a shared one (a copy that only reads) lets
+// other shared lockers in and keeps exclusive ones out.
+enum class LockKind { kExclusive, kShared };
+
+// Takes the lock on `length` bytes at `offset` of f, calling the handler while another process
+// holds them against it. Reports nothing.
+[[nodiscard]] int lock_waiting(File& f, std::uint64_t offset, std::uint64_t length, const std::string& file_name,
+                               LockKind kind = LockKind::kExclusive);
 
 }  // namespace dbase

@@ -14,7 +14,7 @@ constexpr std::string_view kTable = "CASHB1";
 // Far more than a sheet ever holds: a size past this is not a journal of ours.
 constexpr long long kLargestJournal = 1 << 20;
 
-std::string temporary_name() { return std::string(kJournalFile) + ".new"; }
+std::string temporary_name() { return ledger::kPostingJournalDraft; }
 
 int fail(int code) {
   dbase::report_error(code, {kJournalFile});

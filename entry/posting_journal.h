@@ -7,8 +7,9 @@
 //   "CASHB1 <count> <length> <records>\n"   record count of CASHB1 before the posting, bytes
 //                                           per record (deletion flag included), how many
 //   then <records> times: <length> bytes of the record image and "\n"
-// The file is written under another name, made durable and renamed into place, so under its
-// own name it is always whole. Its contents are still checked when read: a file that does not
+// The file is written under another name (ledger::kPostingJournalDraft), made durable and
+// renamed into place, so under its own name it is always whole; a draft that a stopped process
+// left is removed by the next opening of the ledger. Its contents are still checked when read: a file that does not
 // add up is kDamaged, never used.
 //
 // Every file operation goes through dbase::file_system(); failures are reported through the
@@ -18,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "ledger/ledger.h"
+
 namespace entry {
 
-inline constexpr const char* kJournalFile = "CASHB1.DBF.sheet";
+inline constexpr const char* kJournalFile = ledger::kPostingJournal;
 
 struct PostingJournal {
   long count_before = 0;  // records in CASHB1 when the posting began

@@ -129,6 +129,29 @@ void open_ledger() {
     for (const IndexDef& index : def.indexes)
       if (*index.number >= 0) *index.number = dbase::open_index(index.name);
   }
+  remove_work_files();
+}
+
+std::vector<std::string> work_files_in(const std::string& dir, TableId id) {
+  const TableDef& def = tables()[static_cast<int>(id)];
+  const std::string prefix = dir.empty() ? std::string() : dir + "/";
+  const auto found = [&](const std::string& name) { return dbase::find_file_nocase(prefix + name); };
+  std::vector<std::string> candidates{found(std::string(def.name) + ".DBF") + ".pack"};
+  for (const IndexDef& index : def.indexes) candidates.push_back(found(std::string(index.name) + ".NDX") + ".tmp");
+  if (id == TableId::kCashbook) candidates.push_back(prefix + kPostingJournalDraft);
+  std::vector<std::string> there;
+  for (const std::string& path : candidates)
+    if (dbase::file_system().exists(path)) there.push_back(path);
+  return there;
+}
+
+void remove_work_files() {
+  for (std::size_t t = 0; t < tables().size(); ++t) {
+    const dbase::Table* table = dbase::table_object(*tables()[t].number);
+    if (!table || !table->holds_lock()) continue;
+    for (const std::string& path : work_files_in("", static_cast<TableId>(t)))
+      if (dbase::file_system().remove(path) != 0) dbase::report_error(dbase::kErrRemove, {path});
+  }
 }
 
 int use_table(TableId id) {
@@ -153,6 +176,12 @@ std::string index_not_open(TableId id) {
 const char* table_file_name(TableId id) { return kFileNames[static_cast<int>(id)]; }
 
 void close_ledger() {
+  // A table with an index that never opened cannot have had it mended after a crash.
+  for (const TableDef& def : tables()) {
+    dbase::Table* table = dbase::table_object(*def.number);
+    for (const IndexDef& index : def.indexes)
+      if (table && *index.number < 0) table->index_left_unmended();
+  }
   (void)dbase::close_all();
   for (const TableDef& def : tables()) {
     *def.number = -1;

@@ -33,7 +33,8 @@ enum class TableId { kOptions, kCashbook, kNames };
 // reporting each failure through the table library's error handler and going on. A table
 // that fails to open has its indexes and fields left unresolved (they could only fail too).
 // Afterwards OPTION1 is ordered by OPT1, CASHB1 by CBA2, NAMES1 by NAM3, and NAMES1 is the
-// selected table.
+// selected table; the work files a stopped copy left beside the tables it holds are gone
+// (remove_work_files).
 void open_ledger();
 
 // Selects the table for an action and opens its indexes again: a table that failed to open
@@ -49,8 +50,30 @@ std::string index_not_open(TableId table);
 // The table's file name: "OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF".
 const char* table_file_name(TableId table);
 
-// Closes every table (the handles become -1).
+// Closes every table (the handles become -1). A table whose change flag was found set keeps
+// it unless every one of its indexes was open and rebuilt (dbase::Table::index_left_unmended).
 void close_ledger();
+
+// The posting journal of an analysis sheet beside CASHB1 (entry/posting_journal.h), and the
+// name it is written under before it is renamed into place.
+inline constexpr const char* kPostingJournal = "CASHB1.DBF.sheet";
+inline constexpr const char* kPostingJournalDraft = "CASHB1.DBF.sheet.new";
+
+// The work files the program writes beside a table while it changes it, each of no use once the
+// copy that wrote it has stopped: the new table of a pack and each index rebuilt beside the old
+// one, before they are renamed into place (CASHB1.DBF.pack, CBA2.NDX.tmp), and the posting
+// journal while it is written (CASHB1.DBF.sheet.new). Not among them are the journals a stopped
+// copy leaves for the next opening to finish (a pack's CASHB1.DBF.jnl, a posting's
+// CASHB1.DBF.sheet). Returns the paths of those of the table that are in dir now ("" for the
+// current folder), named as the program names them: after the table and index files as they
+// are found, without regard to case.
+std::vector<std::string> work_files_in(const std::string& dir, TableId table);
+
+// Removes the work files of every table that this process holds under its whole-file lock (no
+// other copy can be writing them then). Only for an opening, before this copy has begun any
+// change of its own: each of them was left by a copy that stopped before it had finished. A
+// removal that fails is reported (190, the file's name). open_ledger() ends with it.
+void remove_work_files();
 
 // The eleven file names of a ledger, tables first: "OPTION1.DBF" ... "NAM3.NDX".
 const char* const* ledger_file_names();

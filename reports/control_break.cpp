@@ -8,7 +8,7 @@
 namespace reports {
 
 bool walk_groups(Report& rep, const GroupWalk& walk, const GroupSteps& steps) {
-  if (!start_cashbook_walk(walk.index, walk.keys ? walk.keys->from : 0)) return true;
+  if (!start_cashbook_walk(rep, walk.index, walk.keys ? walk.keys->from : 0)) return true;
   KeyField key(walk.key);
   for (; !dbase::at_eof(); (void)dbase::skip(1)) {
     if (walk.periods && !walk.periods->holds(dbase::field_integer(ledger::PERIOD))) continue;

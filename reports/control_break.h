@@ -61,8 +61,8 @@ struct GroupSteps {
   std::function<bool()> item = {};
 };
 
-// Walks CASHB1 in the order of walk.index (start_cashbook_walk), every record to the end of
-// the table:
+// Walks CASHB1 in the order of walk.index (start_cashbook_walk, which first counts the index's
+// entries against the records: Report::check_index_count), every record to the end of the table:
 //   1. a record outside walk.periods is passed over; its key n is read; a key below
 //      walk.keys is passed over, one above it ends the walk;
 //   2. when n differs from the previous key (or this is the first item and the walk says the

@@ -38,6 +38,7 @@ enum class Listed { kEvery, kCashBooks, kNominalAccounts };
 bool list(Report& rep, const int* index, Listed which) {
   if (use_table(TableId::kNames) < 0 || *index < 0) return true;
   dbase::select_index(*index);
+  rep.check_index_count(*index);
   for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     const bool listed = which == Listed::kEvery ||
                         (which == Listed::kCashBooks && dbase::field_integer(CASHB_NO) > 0) ||

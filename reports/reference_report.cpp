@@ -88,7 +88,7 @@ void reference_report(Report& rep) {
   out.write(row, 21, "To Period ");
   out.write_integer(row, 31, rep.options().to_per, 2);
   page_heading(rep);
-  const bool walk = start_cashbook_walk(CBA2);
+  const bool walk = start_cashbook_walk(rep, CBA2);
   for (; walk && !dbase::at_eof(); (void)dbase::skip(1)) {
     if (!in_range(rep)) continue;
     item_line(rep);

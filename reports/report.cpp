@@ -119,6 +119,25 @@ bool Report::paper_pause() {
   return true;
 }
 
+std::string out_of_step_text(const IndexOutOfStep& x) {
+  const auto count = [](long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  return x.index + " holds " + count(x.entries, "entry", "entries") + " for the " + count(x.records, "record", "records") +
+         " of " + x.table;
+}
+
+void Report::check_index_count(int index) {
+  const long entries = dbase::count_index_entries(index);
+  const long records = dbase::record_count();
+  if (entries < 0 || entries == records) return;
+  for (const dbase::IndexInfo& info : dbase::table_indexes()) {
+    if (info.number != index) continue;
+    const dbase::Table* table = dbase::table_object(dbase::selected_table());
+    for (const IndexOutOfStep& noted : out_of_step_)
+      if (noted.index == info.name) return;
+    out_of_step_.push_back({info.name, table ? table->file_name() : std::string(), entries, records});
+  }
+}
+
 void Report::report_end() {
   if (ended_) return;
   if (out_ && !out_->failed()) {

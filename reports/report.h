@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbase/dbase.h"
 #include "reports/output_model.h"
@@ -66,6 +67,18 @@ constexpr int kReportPrinter = 1;  // REPTYPE of a report sent to the printer
 // Shown on the screen while a report goes to the printer, at row 10, column 10 of the area.
 constexpr std::string_view kPrinterWaitText = "Output to printer. Please wait...";
 constexpr int kPrinterWaitRow = 10, kPrinterWaitCol = 10;
+
+// An index a report walked that is out of step with its table: it holds another number of
+// entries than the table has records.
+struct IndexOutOfStep {
+  std::string index;  // "CBA4.NDX"
+  std::string table;  // "CASHB1.DBF"
+  long entries = 0;
+  long records = 0;
+};
+
+// "CBA4.NDX holds 347 entries for the 348 records of CASHB1.DBF"
+std::string out_of_step_text(const IndexOutOfStep& index);
 
 // The world outside a report's bytes.
 class ReportTerminal {
@@ -141,6 +154,17 @@ class Report {
   // handed to the screen, then one key; q or Q ends the report (false). page_check's
   // "Press Return( Q Quit)", and the prompt of a report that breaks its pages by its own rule.
   bool screen_prompt(std::string_view text);
+  // Before a walk of `index`, an open index of the selected table: counts its entries (from
+  // the index alone, dbase::count_index_entries) against the table's records. Every record
+  // has its entry, a record marked for deletion too, so the two are equal for an index in
+  // step; when they differ (another program changed the table without the index), the index
+  // is noted in out_of_step(), once, and the walk goes on over the index as it stands. An
+  // index that cannot be read has been reported by the library already.
+  void check_index_count(int index);
+  // The indexes found out of step, in the order the report walked them. For the caller to say
+  // so once the report has ended (a box in the program, standard error from a tool).
+  const std::vector<IndexOutOfStep>& out_of_step() const { return out_of_step_; }
+
   // Ends the report: on the screen "Press return" at column 1 of the next row and one key,
   // on the printer an eject; then the destination and the area are closed. Does nothing once
   // the report has ended.
@@ -193,6 +217,7 @@ class Report {
 
   ReportOptions options_;
   ReportTerminal* terminal_;
+  std::vector<IndexOutOfStep> out_of_step_;
   std::unique_ptr<OutputModel> out_;
   bool opened_ = false;
   bool ended_ = false;

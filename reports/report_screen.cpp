@@ -78,6 +78,17 @@ int ScreenTerminal::paper_pause_key() {
                                 "Continue or Q Quit"});
 }
 
+void show_indexes_out_of_step(const std::vector<IndexOutOfStep>& indexes) {
+  std::vector<std::string> lines{indexes.size() == 1 ? "The report followed an index that is out of step"
+                                                     : "The report followed indexes that are out of step"};
+  for (const IndexOutOfStep& index : indexes) lines.push_back(fitted(out_of_step_text(index) + ".", kLongestBoxLine));
+  lines.insert(lines.end(), {"", "Items may be missing from the report, or shown twice.",
+                             "Reindex in the main menu makes the indexes again from the tables.",
+                             "Press a key to continue"});
+  const std::vector<std::string_view> strings(lines.begin(), lines.end());
+  platform::message_box(strings);
+}
+
 void show_printer_failure(const std::string& destination, const std::string& reason) {
   const std::string lead = "The report could not be written to ";
   const std::string line = lead + fitted(destination, kLongestBoxLine - lead.size());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/printer.h"
 #include "reports/report.h"
@@ -57,5 +58,10 @@ class ScreenTerminal : public ReportTerminal {
 // The message box that says the printer output could not be written, naming the
 // destination and the reason; waits for a key.
 void show_printer_failure(const std::string& destination, const std::string& reason);
+
+// The message box that says the report followed indexes out of step with their tables
+// (Report::out_of_step), each with its counts, and that Reindex makes them again; waits for a
+// key.
+void show_indexes_out_of_step(const std::vector<IndexOutOfStep>& indexes);
 
 }  // namespace reports

@@ -64,17 +64,20 @@ int build_menu() {
 
 // Runs one report from the menu (which has been taken down): the options step, the cleared
 // screen, the report on its destination; then the failure box if the printer could not be
-// written.
+// written, and the box that names any index the report found out of step with its table.
 void run_report(void (*options_step)(), ReportFunction report) {
   options_step();  // however it is left, the report goes on with the options as they are
   platform::window_clear(-1);
   ScreenTerminal terminal;
+  std::vector<IndexOutOfStep> out_of_step;
   {
     Report rep(read_report_options(), &terminal);
     report(rep);
+    out_of_step = rep.out_of_step();
   }
   if (terminal.printer_failed())
     show_printer_failure(terminal.printer_destination(), terminal.printer_reason());
+  if (!out_of_step.empty()) show_indexes_out_of_step(out_of_step);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ void trial_balance(Report& rep) {
   line(rep, "NLNO DETAILS          ---dr---  ---cr---  ");
   line(rep, "---- ---------------  --------- --------- ");
   line(rep, "");
-  const TrialSides sides = trial_sides();
+  const TrialSides sides = trial_sides(rep);
   ColumnTotals columns;
   LeaveAsWalked walks;
   if (!nominal_lines(rep, *sides.nominal, columns, walks.place)) return;

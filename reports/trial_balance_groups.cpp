@@ -158,9 +158,11 @@ std::unique_ptr<TrialGroups> side(int index, dbase::FieldHandle key, GroupMap& g
 
 }  // namespace
 
-TrialSides trial_sides() {
+TrialSides trial_sides(Report& rep) {
   TrialSides sides;
   const bool open = use_table(TableId::kCashbook) >= 0 && (CBA4 >= 0 || CBA3 >= 0);
+  for (int index : {CBA4, CBA3})
+    if (open && index >= 0) rep.check_index_count(index);
   Gathered g = open ? gather(CBA4 >= 0, CBA3 >= 0) : Gathered{};
   sides.nominal = side(open ? CBA4 : -1, NL_NO, g.nominal, g.all);
   sides.bank = side(open ? CBA3 : -1, CB_NO, g.bank, Amounts{});

@@ -41,8 +41,9 @@ struct TrialSides {
   std::unique_ptr<TrialGroups> bank;     // no groups without CBA3
 };
 
-// Both sides of the report over CASHB1 as it stands. Moves CASHB1 (the report leaves it
-// where its walks end); its selected index stays.
-TrialSides trial_sides();
+// Both sides of the report over CASHB1 as it stands, each index's entries counted against
+// the records first (Report::check_index_count). Moves CASHB1 (the report leaves it where its
+// walks end); its selected index stays.
+TrialSides trial_sides(Report& rep);
 
 }  // namespace reports

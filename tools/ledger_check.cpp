@@ -141,6 +141,12 @@ bool check_table(ledger::TableId id, const std::string& dir, std::vector<Verdict
     if (!usable) out->push_back({std::string(need.name) + ".NDX", kNotChecked, why_not});
   }
   for (IndexFile& f : indexes) out->push_back(check_index(*table, f));
+  // Held under the shared lock, the table has no writer: a work file beside it is a leftover
+  // (unless a pack cut short names it: the pack's verdict says what becomes of those).
+  if (table && state.pack == dbase::PackCutShort::kNone)
+    for (const std::string& work : ledger::work_files_in(dir, id))
+      out->push_back({work.substr(work.find_last_of('/') + 1), kLeftOver,
+                      std::string(kWorkFileLeft) + "; the next start of varnholt or varnholt-setup --repair removes it"});
   return !state.held;
 }
 

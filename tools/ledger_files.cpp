@@ -33,6 +33,8 @@ const char* word(VerdictKind kind) {
     case kNotRepaired: return "not repaired";
     case kCountWrong: return "damaged";
     case kCountCorrected: return "count corrected";
+    case kLeftOver: return "left over";
+    case kRemoved: return "removed";
   }
   return "";
 }
@@ -51,7 +53,8 @@ void print_verdicts(const std::vector<Verdict>& verdicts) {
 int count_faults(const std::vector<Verdict>& verdicts) {
   int n = 0;
   for (const Verdict& v : verdicts)
-    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked;
+    n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked &&
+         v.kind != kLeftOver && v.kind != kRemoved;
   return n;
 }
 
@@ -61,6 +64,7 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
     if (v.kind == kCutShort) cut_short = true;
     else if (v.kind == kCountWrong) count = true;
     else if (v.kind == kNotRepaired) unwritten = unwritten || v.detail.compare(0, 10, "its table ") != 0;
+    else if (v.kind == kLeftOver || v.kind == kRemoved) continue;
     else if (v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked)
       (is_table(v) ? table : index) = true;
   }
@@ -114,7 +118,10 @@ std::string reported_fault() {
   const Reported& r = g_reported.back();
   std::string text = "error " + std::to_string(r.code);
   if (const char* t = dbase::error_text(r.code); *t) text += std::string(", ") + t;
-  if (r.code == dbase::kErrOpen && r.error_number != 0) text += std::string(" (") + std::strerror(r.error_number) + ")";
+  // A file that did not open: what stands under its name when it is not a file, else why.
+  if (r.code == dbase::kErrOpen && r.extra.size() > 1) text += " (" + r.extra[1] + ")";
+  else if (r.code == dbase::kErrOpen && r.error_number != 0)
+    text += std::string(" (") + std::strerror(r.error_number) + ")";
   return text;
 }
 

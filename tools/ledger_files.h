@@ -17,7 +17,9 @@ constexpr int kExitOk = 0, kExitFault = 1, kExitNoFolder = 2, kExitInUse = 3;
 // kCountCorrected: --repair has made its header count them.
 enum VerdictKind {
   kOk, kMissing, kDamaged, kReadOnly, kCutShort, kInUse, kNotChecked, kMadeAgain, kNotRepaired, kCountWrong,
-  kCountCorrected
+  kCountCorrected,
+  kLeftOver,  // a work file of a copy that stopped (ledger::work_files_in); no fault of the ledger
+  kRemoved,   // such a file, removed by --repair
 };
 
 // One line of the output: "CBA3.NDX     damaged: 40 entries for 41 records".
@@ -27,7 +29,8 @@ struct Verdict {
   std::string detail;  // may be empty
 };
 void print_verdicts(const std::vector<Verdict>& verdicts);
-// The verdicts that are faults (ok, made again, count corrected and not checked are not).
+// The verdicts that are faults (ok, made again, count corrected, not checked, left over and
+// removed are not).
 int count_faults(const std::vector<Verdict>& verdicts);
 // What the user can do about the faults found, in one clause.
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir);
@@ -35,6 +38,9 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
 // What the journal of an analysis sheet left beside CASHB1 (CASHB1.DBF.sheet) means.
 inline constexpr const char* kSheetCutShort =
     "the posting of an analysis sheet was cut short; the next start of varnholt finishes it";
+
+// What a work file left beside a table (ledger::work_files_in) is.
+inline constexpr const char* kWorkFileLeft = "a work file of a copy of Varnholt that stopped before it finished";
 
 // The path of a ledger file in dir, found without regard to case.
 std::string ledger_path(const std::string& dir, const std::string& file);
@@ -49,7 +55,8 @@ int no_folder(const std::string& dir);
 void quiet_library();
 void clear_reported();
 // The last error reported since clear_reported(), as "error 320, File is not an Index File"
-// (with the system's reason for a file that cannot be opened); "" when none was.
+// (with, for a file that cannot be opened, what stands under its name when it is not a file,
+// "a FIFO, not a regular file", or else the system's reason); "" when none was.
 std::string reported_fault();
 
 // The code of the last error reported since clear_reported(), or 0.

@@ -3,11 +3,14 @@
 // corrected where the indexes prove it); the tables' records are never written.
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dbase/file_io.h"
 #include "dbase/table.h"
 #include "dbase/waiting.h"
 #include "ledger/ledger.h"
@@ -28,6 +31,7 @@ bool g_held = false;
 struct Opened {
   std::string file, path;
   std::unique_ptr<Table> table;
+  std::string fault;  // why it did not open, as the library reported it
 };
 
 // Opens every table under its whole-file lock, giving up on one that another copy holds.
@@ -42,7 +46,7 @@ std::vector<Opened> open_tables(const std::string& dir) {
     o.file = std::string(ledger::table_name(id)) + ".DBF";
     o.path = ledger_path(dir, o.file);
     clear_reported();
-    if (file_exists(o.path)) o.table = Table::open(o.path, true);
+    if (file_exists(o.path) && !(o.table = Table::open(o.path, true))) o.fault = reported_fault();
     out.push_back(std::move(o));
     if (g_held) break;
   }
@@ -52,11 +56,10 @@ std::vector<Opened> open_tables(const std::string& dir) {
 // Why a table did not open, read again without changing anything.
 Verdict unopened_table(const Opened& o) {
   if (!file_exists(o.path)) return {o.file, kMissing, "varnholt-setup cannot make a table again"};
-  const std::string why_not = reported_fault();
   Table::CheckState state;
   if (Table::open_to_check(o.path, &state) && !writable(o.path))
     return {o.file, kReadOnly, "its indexes cannot be repaired until it can be written"};
-  return {o.file, kDamaged, state.fault.empty() ? why_not : state.fault};
+  return {o.file, kDamaged, state.fault.empty() ? o.fault : state.fault};
 }
 
 // The table's verdict before its indexes are repaired, its count corrected here where that
@@ -109,6 +112,11 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
   const std::string path = ledger_path(dir, file);
   std::string was = "it was missing";
   clear_reported();
+  // Something else under the index's name (a FIFO, a socket, a device) is not ours to
+  // replace, and a directory cannot be.
+  if (const std::string kind = dbase::file_system().not_a_file(path); !kind.empty())
+    return {file, kNotRepaired, "it is " + kind + ", not a regular file, and is left as it is; once it is moved away, "
+                                "varnholt-setup --repair makes the index"};
   if (file_exists(path)) {
     std::unique_ptr<Index> index = Index::open(path, table.layout());
     if (!index) {
@@ -133,9 +141,35 @@ Verdict repair_index(Table& table, const ledger::IndexRequirement& need, const s
   return made_again(table, file, table.make_index(path, need.expression), was);
 }
 
+// The work files beside each table before its lock was taken (those a pack cut short names
+// are the pack's: its journal finishes or undoes them).
+std::vector<std::vector<std::string>> work_files_before(const std::string& dir) {
+  std::vector<std::vector<std::string>> left;
+  for (ledger::TableId id : kTables) {
+    const std::string table = ledger_path(dir, std::string(ledger::table_name(id)) + ".DBF");
+    left.push_back(dbase::inspect_pack(table) == dbase::PackCutShort::kNone ? ledger::work_files_in(dir, id)
+                                                                              : std::vector<std::string>{});
+  }
+  return left;
+}
+
+// Under the table's lock no copy is writing them: each was left by one that stopped. Opening
+// the table and attaching its indexes removed some already.
+void remove_work_files(const std::vector<std::string>& left, std::vector<Verdict>* out) {
+  for (const std::string& path : left) {
+    const std::string file = path.substr(path.find_last_of('/') + 1);
+    if (file_exists(path) && dbase::file_system().remove(path) != 0)
+      out->push_back({file, kNotRepaired, std::string(kWorkFileLeft) + ", and it could not be removed: " +
+                                              std::strerror(errno)});
+    else
+      out->push_back({file, kRemoved, kWorkFileLeft});
+  }
+}
+
 // A damaged table's indexes are left as they are: made from what may be a part of its
 // records, they would hide the fault.
-void repair_table(ledger::TableId id, Opened& o, const std::string& dir, std::vector<Verdict>* out) {
+void repair_table(ledger::TableId id, Opened& o, const std::string& dir, const std::vector<std::string>& left,
+                  std::vector<Verdict>* out) {
   bool usable = false;
   out->push_back(o.table ? table_verdict(*o.table, id, o, dir, &usable) : unopened_table(o));
   for (const ledger::IndexRequirement& need : ledger::index_requirements()) {
@@ -146,6 +180,7 @@ void repair_table(ledger::TableId id, Opened& o, const std::string& dir, std::ve
       out->push_back({std::string(need.name) + ".NDX", kNotRepaired,
                       "its table " + o.file + (o.table ? " is damaged" : " cannot be opened")});
   }
+  if (o.table) remove_work_files(left, out);
   clear_reported();
   if (o.table && o.table->close() != 0)
     out->push_back({o.file, kNotRepaired, "closing it failed: " + reported_fault()});
@@ -176,6 +211,7 @@ int repair_ledger(const std::string& dir) {
   quiet_library();
   // A file-size limit is one more full disk: the write fails, instead of ending the run.
   signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::vector<std::string>> left = work_files_before(dir);
   std::vector<Opened> opened = open_tables(dir);
   if (g_held) {
     opened.clear();  // lets go of the tables taken so far, unchanged
@@ -184,7 +220,7 @@ int repair_ledger(const std::string& dir) {
     return kExitInUse;
   }
   std::vector<Verdict> verdicts;
-  for (std::size_t t = 0; t < opened.size(); ++t) repair_table(kTables[t], opened[t], dir, &verdicts);
+  for (std::size_t t = 0; t < opened.size(); ++t) repair_table(kTables[t], opened[t], dir, left[t], &verdicts);
   print_verdicts(verdicts);
   const int faults = count_faults(verdicts), made = made_count(verdicts);
   if (faults > 0) {
@@ -198,12 +234,18 @@ int repair_ledger(const std::string& dir) {
     std::printf("varnholt-setup: the %s of %s in %s now %s every record %s indexes hold\n", one ? "header" : "headers",
                 corrected.c_str(), dir.c_str(), one ? "counts" : "count", one ? "its" : "their");
   }
-  if (made == 0)
-    std::printf("varnholt-setup: every index of the ledger in %s was sound; %s\n", dir.c_str(),
-                corrected.empty() ? "nothing was changed" : "no record was changed");
-  else
+  int removed = 0;
+  for (const Verdict& v : verdicts) removed += v.kind == kRemoved;
+  if (made == 0) {
+    std::string unchanged = !corrected.empty() ? "no record was changed"
+                            : removed > 0      ? "no table or index was changed"
+                                               : "nothing was changed";
+    if (removed > 0) unchanged += ", and " + count_of(removed, "work file was", "work files were") + " removed";
+    std::printf("varnholt-setup: every index of the ledger in %s was sound; %s\n", dir.c_str(), unchanged.c_str());
+  } else {
     std::printf("varnholt-setup: %d of the 8 indexes of the ledger in %s %s made again; no record was changed\n", made,
                 dir.c_str(), made == 1 ? "was" : "were");
+  }
   return kExitOk;
 }
 

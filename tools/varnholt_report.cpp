@@ -3,13 +3,23 @@
 // Writes the printer bytes of one report of the reports menu (REPORT is its key, 1 to 9 or
 // T) for the ledger in DIR to standard output, through the program's own report functions:
 // the options record's ranges and page length, each replaced by its flag when one is given.
-// The options record is read, never written. The ledger is opened as the program opens it,
-// under the same whole-file locks; while another copy holds it the tool says so and ends at
-// once with status 3, or with --wait waits until it is free.
+// The options record is read, never written: the ledger's files are opened for reading only,
+// in the program's order, under shared whole-file locks that other readers share and that keep
+// the program (which holds them exclusively) out, so that a ledger on read-only media can be
+// reported. While a copy that writes holds it the tool says so and ends at once with status
+// 3, or with --wait waits until it is free. What an opening that may write would mend is left
+// as it stands: a pack cut short is named and the report not written (status 1); after a
+// change cut short each index is used only when it agrees with its table, which is said.
 //
 // Exit status: 0 the report was written; 1 the ledger could not be used (every error of the
-// table library on standard error with its code and text) or standard output could not be
-// written; 2 wrong arguments; 3 the ledger is held by another copy.
+// table library on standard error with its code and text) or standard output was closed or
+// could not be written; 2 wrong arguments; 3 the ledger is held by another copy; 4 the report
+// was written, but over an index out of step with its table (its entries not as many as the
+// records), which the report followed as it stands: a line on standard error names each such
+// index. A failure (1) wins over an index out of step (4).
+//
+// Before the report walks an index it counts the index's entries against the records; each
+// record has its entry, one marked for deletion too.
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +34,7 @@
 #include <vector>
 
 #include "dbase/dbase.h"
+#include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
 #include "platform/clock.h"
 #include "reports/report.h"
@@ -31,7 +42,7 @@
 
 namespace {
 
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kHeld = 3;
+constexpr int kDone = 0, kFailed = 1, kUsage = 2, kHeld = 3, kOutOfStep = 4;
 
 struct Arguments {
   std::optional<std::pair<int, int>> accounts, periods;
@@ -50,7 +61,9 @@ void usage(std::FILE* to) {
                "  --periods FROM-TO   accounting periods (0 to 99) of reports 6, 7 and 8\n"
                "  --page N            the line count at which a page breaks (0 to 99)\n"
                "  --wait              while another copy holds the ledger, wait for it instead of ending\n"
-               "  exit status: 0 written, 1 ledger or output failed, 2 wrong arguments, 3 ledger held\n");
+               "  exit status: 0 written, 1 ledger or output failed, 2 wrong arguments, 3 ledger held,\n"
+               "    4 written, but over an index out of step with its table (named on standard error;\n"
+               "    Reindex in varnholt's main menu, or varnholt-setup --repair, makes it again)\n");
 }
 
 void list_reports(std::FILE* to) {
@@ -152,6 +165,9 @@ void install_handlers(bool wait) {
     for (const std::string& line : dbase::error_lines(code, extra))
       std::fprintf(stderr, "varnholt-report: %s\n", line.c_str());
   });
+  dbase::set_notice_handler([](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "varnholt-report: %s\n", line.c_str());
+  });
   dbase::set_lock_wait_handler([wait](const std::string& file, dbase::LockWait state) {
     if (state == dbase::LockWait::kEnded) return true;
     if (!wait) {
@@ -183,10 +199,19 @@ reports::ReportOptions options_for(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a table must never be opened on a standard descriptor.
+  if (dbase::open_standard_descriptors().output) {
+    std::fprintf(stderr, "varnholt-report: standard output is closed, so no report can be written; nothing was done\n");
+    return kFailed;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       usage(stdout);
       list_reports(stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "varnholt-report: cannot write standard output: %s\n", std::strerror(errno));
+        return kFailed;
+      }
       return kDone;
     }
   }
@@ -205,20 +230,29 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a reader that has gone is a write error, said as such
   install_handlers(args.wait);
 
+  dbase::set_read_only(true);
   ledger::open_ledger();
   if (g_held || g_errors > 0) {
     ledger::close_ledger();
     return g_held ? kHeld : kFailed;
   }
   StandardOutput out;
+  std::vector<reports::IndexOutOfStep> out_of_step;
   {
     reports::Report rep(options_for(args), &out);
     report(rep);
+    out_of_step = rep.out_of_step();
   }
   ledger::close_ledger();
+  for (const reports::IndexOutOfStep& index : out_of_step)
+    std::fprintf(stderr,
+                 "varnholt-report: %s; the report follows the index as it stands, so items may be missing or shown "
+                 "twice (Reindex in varnholt's main menu, or varnholt-setup --repair, makes it again)\n",
+                 reports::out_of_step_text(index).c_str());
   if (out.failed_errno() != 0) {
     std::fprintf(stderr, "varnholt-report: cannot write standard output: %s\n", std::strerror(out.failed_errno()));
     return kFailed;
   }
-  return g_errors > 0 ? kFailed : kDone;
+  if (g_errors > 0) return kFailed;
+  return out_of_step.empty() ? kDone : kOutOfStep;
 }

@@ -7,6 +7,10 @@
 // and exits with status 2. An argument it cannot take is named on one line before the usage
 // (status 2). A set-up that fails part way (a full disk) removes every file it made, and the
 // folder if it made that too, so that it can be run again (status 1).
+//
+// Every mode says what it did on standard output: started with it closed, the tool does
+// nothing and ends with status 1; when what it says cannot be written, it says so on
+// standard error and ends with status 1, whatever it did.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,7 @@
 #include <string>
 
 #include "dbase/dbase.h"
+#include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
 #include "tools/ledger_check.h"
 #include "tools/setup.h"
@@ -128,9 +133,15 @@ std::string what_was_made(const Options& o, long demo_items) {
   return text;
 }
 
-}  // namespace
+// The status of a run that did its work with status `done`: 1 instead when what it wrote to
+// standard output did not all reach it (said on standard error).
+int with_output_written(int done) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return done;
+  std::fprintf(stderr, "varnholt-setup: cannot write standard output: %s\n", std::strerror(errno));
+  return 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--repair") == 0)) {
     if (argc != 3 || argv[2][0] == '\0') {
       std::fprintf(stderr, "varnholt-setup: %s takes the folder of one ledger\n", argv[1]);
@@ -180,4 +191,16 @@ int main(int argc, char** argv) {
   }
   std::printf("varnholt-setup: %s\n", what_was_made(o, demo_items).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: a table must never be opened on a standard descriptor.
+  if (dbase::open_standard_descriptors().output) {
+    std::fprintf(stderr,
+                 "varnholt-setup: standard output is closed, so what is done could not be said; nothing was done\n");
+    return 1;
+  }
+  return with_output_written(run(argc, argv));
 }

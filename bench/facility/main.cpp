@@ -21,6 +21,7 @@
 #include "browser/cashbook_screens.h"
 #include "browser/terminal_view.h"
 #include "dbase/dbase.h"
+#include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
 #include "platform/terminal.h"
 
@@ -106,6 +107,7 @@ std::string absolute(const char* path) {
 }  // namespace facility_bench
 
 int main(int argc, char** argv) {
+  dbase::open_standard_descriptors();  // no file opened may take descriptor 0, 1 or 2
   using namespace facility_bench;
   benchmark::Initialize(&argc, argv);
   if (argc != 3) {

@@ -110,6 +110,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
   bool exists(const std::string& path) override { return base().exists(path); }
   dbase::FileId id(const std::string& path) override { return base().id(path); }
   std::time_t now() override { return fixed_now_ >= 0 ? fixed_now_ : base().now(); }
+  std::string not_a_file(const std::string& path) override { return base().not_a_file(path); }
   int sync_directory(const std::string& path) override {
     if (should_fail(kSyncDirectory, path)) return -1;
     return base().sync_directory(path);

@@ -138,6 +138,7 @@ inline void expect_same_order(dbase::Index& index, const Model& model) {
   std::size_t until_false = 0;  // a visit that answers false is the last
   ASSERT_EQ(index.visit_entries([&](std::string_view, std::uint32_t) { return ++until_false < 2; }), 0);
   EXPECT_EQ(until_false, std::min<std::size_t>(2, model.size()));
+  EXPECT_EQ(index.count_entries(), static_cast<long>(model.size()));
   std::string why;
   EXPECT_EQ(index.check(&why), static_cast<long>(model.size())) << why;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace testing_support {
@@ -31,5 +32,12 @@ class ScratchDir {
  private:
   std::string path_, previous_;
 };
+
+// The names of the files in a folder (the current one by default), in order.
+inline std::set<std::string> folder_files(const std::string& dir = ".") {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 }  // namespace testing_support

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 
 #include "tests/dbase/faulty_fs.h"
 #include "tests/dbase/file_snapshot.h"
@@ -207,6 +209,74 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
       }
     }
   }
+}
+
+// A crash between a record and its index entries (record 41 written and counted, the change
+// flag set, no entry for it in any index), then an opening on a disk that fails at each point
+// of the opening's rebuilds in turn. Whatever index could not be rebuilt, the flag stays set
+// when the table closes, so that the next opening, with the disk working again, rebuilds every
+// index and each holds record 41 (before, the first opening cleared the flag all the same, and
+// the indexes stayed without the record for good).
+TEST_F(TableFaultTest, AnOpeningWhoseRebuildFailsKeepsTheChangeFlagForTheNext) {
+  ASSERT_EQ(dbase::close_all(), 0);
+  open_items();  // without its indexes
+  add("NEW", 3, "20270303", 99.0);
+  ASSERT_EQ(dbase::close_all(), 0);
+  {
+    std::fstream f("ITEMS.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(14);
+    f.put('\1');
+  }
+  const testing_support::Snapshot crashed = testing_support::snapshot();
+  const struct {
+    const char* name;
+    const char* filter;  // the files whose calls fail
+    unsigned ops;
+    bool from;  // the nth call and every one after it, else the nth alone
+  } kDisks[] = {
+      {"full for the rebuilt indexes from their nth write on", ".tmp", FaultyFileSystem::kWrite, true},
+      {"failing the nth call that changes it, alone", "", FaultyFileSystem::kMutations, false},
+  };
+  for (const auto& disk : kDisks) {
+    SCOPED_TRACE(disk.name);
+    long failed = 0;
+    for (long n = 1;; ++n) {
+      ASSERT_LT(n, 200) << "the opening never went through";
+      SCOPED_TRACE("call " + std::to_string(n));
+      testing_support::restore(crashed);
+      FaultyFileSystem fs;
+      long injected;
+      reported.clear();
+      {
+        ScopedFileSystem use(fs);
+        fs.set_filter(disk.filter);
+        if (disk.from) fs.fail_from(disk.ops, n); else fs.fail_nth(disk.ops, n);
+        reopen();  // each index is rebuilt as it is attached
+        (void)dbase::close_all();  // may fail on this disk too; what it reported is looked at below
+        injected = fs.faults_injected();
+      }
+      if (!reported.empty()) {
+        ++failed;
+        EXPECT_NE(testing_support::snapshot().at("ITEMS.DBF")[14], 0) << "a failed rebuild cleared the change flag";
+      }
+      reported.clear();
+      reopen();
+      EXPECT_TRUE(reported.empty()) << reported.front().code;
+      EXPECT_EQ(check(), "ok");
+      dbase::select_index(dbase::find_index("BYREF"));
+      EXPECT_EQ(dbase::seek_text("NEW"), dbase::kMoved);
+      EXPECT_EQ(dbase::record_number(), 41);
+      EXPECT_EQ(dbase::close_all(), 0);
+      EXPECT_EQ(testing_support::snapshot().at("ITEMS.DBF")[14], 0) << "the change flag is still set";
+      if (injected == 0) {
+        std::printf("opening on a disk %s: %ld points, %ld with a failure reported and the flag kept\n",
+                    disk.name, n - 1, failed);
+        break;
+      }
+    }
+    EXPECT_GE(failed, 3) << "no rebuild failed";
+  }
+  testing_support::restore(crashed);
 }
 
 TEST_F(TableFaultTest, OpeningWaitsWhileAnotherProcessHoldsTheTable) {

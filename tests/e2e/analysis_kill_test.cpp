@@ -1,7 +1,8 @@
 // The program posting sheet after sheet is killed with SIGKILL at a random moment, round after
 // round. Right after each kill every record the cash book counts is whole, one of the records
 // typed; once the program has started again (finishing a posting the kill cut off), the cash
-// book holds whole sheets only, in the order they were typed, and every index agrees with it.
+// book holds whole sheets only, in the order they were typed, every index agrees with it, and
+// the folder holds the ledger's files only (no journal, no draft of one).
 //
 // VARNHOLT_SHEET_KILL_ROUNDS sets the number of rounds (8 unless set; make test-kill runs 200).
 #include <gtest/gtest.h>
@@ -10,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ledger/ledger.h"
+#include "tests/dbase/scratch_dir.h"
 #include "tests/e2e/analysis_fixture.h"
 #include "tests/e2e/disk_check.h"
 #include "tests/e2e/expected_screens.h"
@@ -122,7 +126,9 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
   std::vector<CashRecord> typed;
   std::vector<std::vector<CashRecord>> sheets;
   std::chrono::milliseconds longest{0};
-  long finished = 0, part_sheets = 0;
+  long finished = 0, part_sheets = 0, drafts_left = 0;
+  const char* const* names = ledger::ledger_file_names();
+  const std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
   for (int r = 0; r < rounds(); ++r) {
     SCOPED_TRACE(testing::Message() << "round " << r);
     for (int k = 0; k < kSheetsPerRound; ++k) {
@@ -148,6 +154,7 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
     EXPECT_EQ(term.exit_status(), ExitStatus::signalled(SIGKILL));
     const DbfImage at_kill = read_dbf(dir.file("CASHB1.DBF"));
     ASSERT_TRUE(records_whole(at_kill, typed));
+    drafts_left += dir.exists(ledger::kPostingJournalDraft);
     part_sheets += at_kill.records.size() % 5 != 0;
     bool finished_posting = false;
     ASSERT_TRUE(start_and_end(dir, &finished_posting));
@@ -156,13 +163,15 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
     std::size_t next_sheet = 0;
     ASSERT_TRUE(whole_sheets(cashbook, sheets, &next_sheet));
     ASSERT_EQ(indexes_agree(dir.path(), cashbook, kCashbookIndexes), "ok");
-    EXPECT_FALSE(dir.exists(kSheetJournal));
+    // No journal and no work file: the folder holds the ledger's files only.
+    EXPECT_EQ(testing_support::folder_files(dir.path()), ledger_files);
   }
   const DbfImage cashbook = read_dbf(dir.file("CASHB1.DBF"));
   std::printf("sheet kill loop: %d rounds, %ld killed with a sheet part posted, %ld postings finished by the next "
-              "start, %zu sheets of %zu typed in the cash book whole, none in part (a round of %d sheets took %lld ms)\n",
-              rounds(), part_sheets, finished, cashbook.records.size() / 5, sheets.size(), kSheetsPerRound,
-              static_cast<long long>(longest.count()));
+              "start, %ld killed while the journal was written (its draft left, gone after the next start), %zu "
+              "sheets of %zu typed in the cash book whole, none in part (a round of %d sheets took %lld ms)\n",
+              rounds(), part_sheets, finished, drafts_left, cashbook.records.size() / 5, sheets.size(),
+              kSheetsPerRound, static_cast<long long>(longest.count()));
 }
 
 }  // namespace

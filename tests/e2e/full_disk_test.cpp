@@ -28,6 +28,7 @@
 
 #include "ledger/ledger.h"
 #include "tests/e2e/analysis_fixture.h"
+#include "tests/e2e/disk_check.h"
 #include "tests/e2e/expected_screens.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ledger_fixture.h"
@@ -283,6 +284,60 @@ INSTANTIATE_TEST_SUITE_P(Steps, FullDisk, ::testing::Combine(::testing::ValuesIn
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::to_string(std::get<1>(info.param));
                          });
+
+// A crash between a record and its index entries (an item in CASHB1 that no index of it holds,
+// the change flag set), and the disk full as the program starts again: each index whose
+// rebuild at the opening fails has its box, and the flag stays set when the program leaves,
+// so that the next start, with room, rebuilds them all. Before, the flag was cleared all the
+// same, and the indexes stayed without the item for good (report 8 and Find missed it).
+class FullDiskAtOpening : public ::testing::TestWithParam<long> {};
+
+TEST_P(FullDiskAtOpening, ARebuildThatFailsLeavesTheChangeFlagForTheNextStart) {
+  const long limit = GetParam();
+  TempDir dir;
+  ASSERT_TRUE(make_ledger(dir.path(), {"--demo"}));
+  {
+    LedgerSession session(dir.path());
+    ASSERT_TRUE(session.ok());
+    ASSERT_EQ(session.add_item({.ref = "LOSTRF", .details = "Lost entries", .net_received = 12.5}), 0);
+    const long item = session.count(ledger::CASHB1);
+    for (int index : {ledger::CBA2, ledger::CBA3, ledger::CBA4, ledger::CBA5})
+      ASSERT_EQ(session.drop_entry(index, item), 0);
+    ASSERT_TRUE(session.ok());
+  }
+  std::string cashbook = dir.read_file("CASHB1.DBF");
+  cashbook[14] = 1;
+  ASSERT_EQ(dir.write_file("CASHB1.DBF", cashbook), 0);
+
+  Terminal full;
+  ASSERT_TRUE(full.start(
+      Launch("/usr/bin/prlimit").with_args({"--fsize=" + std::to_string(limit), varnholt_path()}).in(dir.path())));
+  std::vector<SeenBox> boxes;
+  ASSERT_TRUE(see_through(full, menu_up, &boxes)) << describe(boxes);
+  ASSERT_TRUE(leave_program(full, &boxes)) << describe(boxes);
+  EXPECT_EQ(full.exit_status(), ExitStatus::exited(0));
+  for (const SeenBox& box : boxes) EXPECT_EQ(box.code, 160) << describe(boxes);
+  if (!boxes.empty()) {
+    EXPECT_EQ(dir.read_file("CASHB1.DBF")[14], 1) << "the change flag was cleared over indexes not rebuilt: "
+                                                  << describe(boxes);
+  }
+  RecordProperty("boxes", describe(boxes));
+
+  Terminal roomy;
+  ASSERT_TRUE(roomy.start(Launch(varnholt_path()).in(dir.path())));
+  ASSERT_TRUE(wait_main_menu(roomy));
+  ASSERT_TRUE(roomy.press("Esc"));
+  ASSERT_TRUE(roomy.wait_exit());
+  EXPECT_EQ(roomy.exit_status(), ExitStatus::exited(0));
+  const DbfImage table = read_dbf(dir.file("CASHB1.DBF"));
+  EXPECT_EQ(indexes_agree(dir.path(), table, kCashbookIndexes), "ok");
+  EXPECT_EQ(dir.read_file("CASHB1.DBF")[14], 0);
+  std::string printed;
+  EXPECT_TRUE(run_to_end(Launch(setup_path()).with_args({"--check", dir.path()}), 0, &printed)) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FullDiskAtOpening, ::testing::ValuesIn(limits()),
+                         [](const testing::TestParamInfo<long>& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace e2e

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,28 @@ int LedgerSession::mark(int table, long record, bool deleted) {
   if (dbase::selected_table() != table || dbase::go_record(record) != 0) return -1;
   if ((deleted ? dbase::mark_deleted() : dbase::recall()) != 0) return -1;
   return dbase::flush();
+}
+
+int LedgerSession::drop_entry(int index, long record) {
+  for (int t : {ledger::OPTION1, ledger::CASHB1, ledger::NAMES1}) {
+    dbase::Table* table = dbase::table_object(t);
+    if (!table) continue;
+    dbase::select_table(t);
+    for (const dbase::IndexInfo& info : dbase::table_indexes()) {
+      if (info.number != index) continue;
+      std::vector<char> bytes(table->layout().record_length);
+      if (dbase::go_record(record) != 0) return -1;
+      std::copy(table->buffer(), table->buffer() + bytes.size(), bytes.begin());
+      for (const auto& open : table->indexes()) {
+        if (open->file_name() != info.name) continue;
+        std::string key;
+        if (open->make_key(bytes.data(), key) != 0 || open->remove(key, static_cast<std::uint32_t>(record)) != 0)
+          return -1;
+        return open->flush();
+      }
+    }
+  }
+  return -1;
 }
 
 long LedgerSession::count(int table) {

@@ -47,6 +47,11 @@ class LedgerSession {
   // Sets (or clears) the deletion flag of record `record` of `table`. 0 or < 0.
   int mark(int table, long record, bool deleted = true);
 
+  // Takes the entry of record `record` out of the open index `index` (a number of
+  // dbase::find_index), leaving the table as it is: the index is then out of step with it, as
+  // after another program changed the table without it. 0 or < 0.
+  int drop_entry(int index, long record);
+
   long count(int table);
   // "ok", or what dbase::check_indexes found wrong with one of the table's open indexes.
   std::string check(int table);

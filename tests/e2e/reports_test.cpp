@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -283,6 +284,96 @@ TEST_F(Reports, TheOtherReportsRunAfterTheirOptionsStepAndGiveTheMenuBack) {
     ASSERT_TRUE(wait_reports_menu(term_));
     EXPECT_TRUE(reports_menu_shown(term_));
   }
+  EXPECT_EQ(slurp(dir_.file("printer.txt")), expected);
+}
+
+// Every cash book, nominal account and period in the reports' ranges.
+void set_whole_ranges(const std::string& dir) {
+  LedgerSession session(dir);
+  ASSERT_TRUE(session.ok());
+  dbase::select_table(ledger::OPTION1);
+  dbase::select_index(ledger::OPT1);
+  ASSERT_EQ(dbase::seek_number(1), dbase::kMoved);
+  ASSERT_EQ(dbase::write_field_integer(ledger::FROM_ACC, 0), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::TO_ACC, 999), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::FROM_PER, 0), 0);
+  ASSERT_EQ(dbase::write_field_integer(ledger::TO_PER, 99), 0);
+  ASSERT_EQ(dbase::flush(), 0);
+}
+
+// Each report that walks an index, and the indexes it walks, in that order.
+struct IndexWalk {
+  char entry;
+  reports::ReportFunction report;
+  std::vector<std::string> indexes;
+};
+const IndexWalk kIndexWalks[] = {
+    {'1', reports::cashbook_report, {"CBA3.NDX"}},     {'2', reports::cashbook_summary, {"CBA3.NDX"}},
+    {'3', reports::nominal_analysis, {"CBA4.NDX"}},    {'4', reports::nominal_summary, {"CBA4.NDX"}},
+    {'5', reports::outstanding_report, {"CBA3.NDX"}},  {'6', reports::vat_analysis, {"CBA5.NDX"}},
+    {'7', reports::vat_summary, {"CBA5.NDX"}},         {'8', reports::reference_report, {"CBA2.NDX"}},
+    {'9', reports::names_report, {"NAM1.NDX", "NAM2.NDX", "NAM3.NDX"}},
+    {'T', reports::trial_balance, {"CBA4.NDX", "CBA3.NDX"}},
+};
+
+// An index out of step with its table (another program changed the table without it): a
+// report counts the entries of each index it walks against the records first, runs over the
+// index as it stands, and then says so in a box that names the index and Reindex. Here the
+// last item and the last name have lost their entries in every index the reports walk: each
+// report prints the bytes of the ledger without that item and name (which do show in the
+// sound ledger's), and its box names exactly the indexes it walks.
+TEST_F(Reports, AReportOverAnIndexOutOfStepSaysSoInABoxAfterIt) {
+  set_options(dir_.path(), 1, 60, 0);
+  set_whole_ranges(dir_.path());
+  TempDir without;  // the ledger without its last item and its last name
+  ASSERT_EQ(without.copy_all_from(dir_.path()), 0);
+  {
+    LedgerSession session(without.path());
+    ASSERT_EQ(session.mark(ledger::CASHB1, session.count(ledger::CASHB1)), 0);
+    ASSERT_EQ(session.mark(ledger::NAMES1, session.count(ledger::NAMES1)), 0);
+    for (int table : {ledger::CASHB1, ledger::NAMES1}) {
+      dbase::select_table(table);
+      ASSERT_EQ(dbase::pack(), 0);
+    }
+    ASSERT_TRUE(session.ok());
+  }
+  std::string expected;
+  for (const IndexWalk& walk : kIndexWalks) {
+    SCOPED_TRACE(walk.entry);
+    const std::string as_walked = printer_bytes(without.path(), walk.report);
+    EXPECT_NE(printer_bytes(dir_.path(), walk.report), as_walked) << "the item and name left out do not show";
+    expected += as_walked;
+  }
+  {
+    LedgerSession session(dir_.path());
+    const long item = session.count(ledger::CASHB1), name = session.count(ledger::NAMES1);
+    for (int index : {ledger::CBA2, ledger::CBA3, ledger::CBA4, ledger::CBA5})
+      ASSERT_EQ(session.drop_entry(index, item), 0);
+    for (int index : {ledger::NAM1, ledger::NAM2, ledger::NAM3}) ASSERT_EQ(session.drop_entry(index, name), 0);
+    ASSERT_TRUE(session.ok());
+  }
+
+  ASSERT_TRUE(start({{"VARNHOLT_PRINTER", dir_.file("printer.txt")}}));
+  for (const IndexWalk& walk : kIndexWalks) {
+    SCOPED_TRACE(walk.entry);
+    ASSERT_TRUE(choose(walk.entry));
+    ASSERT_TRUE(term_.press("X"));
+    ASSERT_TRUE(term_.wait_text("Reindex in the main menu makes the indexes again from the tables."));
+    ASSERT_TRUE(term_.wait_stable());
+    EXPECT_TRUE(term_.find(walk.indexes.size() == 1 ? "The report followed an index that is out of step"
+                                                    : "The report followed indexes that are out of step"));
+    EXPECT_TRUE(term_.find("Items may be missing from the report, or shown twice."));
+    for (const char* index : {"CBA2.NDX", "CBA3.NDX", "CBA4.NDX", "CBA5.NDX", "NAM1.NDX", "NAM2.NDX", "NAM3.NDX"}) {
+      const bool walked = std::find(walk.indexes.begin(), walk.indexes.end(), index) != walk.indexes.end();
+      const std::string line = std::string(index) + (index[0] == 'C' ? " holds 3 entries for the 4 records of CASHB1.DBF."
+                                                                     : " holds 1 entry for the 2 records of NAMES1.DBF.");
+      EXPECT_EQ(term_.find(line), walked) << line << "\n" << term_.dump();
+    }
+    ASSERT_TRUE(term_.press("Space"));
+    ASSERT_TRUE(wait_reports_menu(term_));
+    EXPECT_TRUE(reports_menu_shown(term_));
+  }
+  ASSERT_TRUE(quit_program());
   EXPECT_EQ(slurp(dir_.file("printer.txt")), expected);
 }
 

@@ -4,7 +4,9 @@
 // point in turn (after the next start the sheet is in the cash book whole, or not at all).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,7 @@ TEST_F(Posting, AFailedWriteAtAnyPointPostsTheFirstLinesAndSaysWhich) {
 // indexes agree with it.
 TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
   bool saw_part_posted = false;
+  long drafts_left = 0;  // crashes that left the journal's draft for the next start to remove
   for (long n = 1;; ++n) {
     ASSERT_LT(n, 500);
     SCOPED_TRACE(testing::Message() << "crash at call " << n);
@@ -292,6 +295,7 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
       ledger::close_ledger();
       injected = fs.faults_injected();
     }
+    drafts_left += dbase::file_system().exists(ledger::kPostingJournalDraft);
     open();
     count_at_crash = dbase::record_count();
     saw_part_posted = saw_part_posted || (count_at_crash > 3 && count_at_crash < 7);
@@ -299,9 +303,13 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
     const std::vector<std::string> posted = posted_records();
     EXPECT_TRUE(posted.empty() || posted == images) << posted.size() << " of the sheet's 4 records";
     EXPECT_EQ(check(), "ok");
-    EXPECT_FALSE(dbase::file_system().exists(kJournalFile));
+    // No work file either: a journal cut short while it was written is removed by the opening.
+    const char* const* names = ledger::ledger_file_names();
+    EXPECT_EQ(testing_support::folder_files(), std::set<std::string>(names, names + ledger::kLedgerFiles));
     if (injected == 0) {
       EXPECT_EQ(posted, images);
+      std::printf("posting crashes: %ld points, %ld left the journal's draft, none after the next start\n", n - 1,
+                  drafts_left);
       break;
     }
     dbase::select_table(ledger::CASHB1);

@@ -1,7 +1,9 @@
-// Kill loops: a child process packs (or reindexes) the cash book of a ledger of a few hundred
-// thousand items and is killed with SIGKILL at a random moment. After each kill the next
-// opening must leave CASHB1 and its four indexes of one generation and consistent, every
-// item that was not marked for deletion there exactly once, and no work file behind.
+// Kill loops: a child process packs the cash book of a ledger of a few hundred thousand items
+// (or reindexes the ledger, as Reindex in the main menu does: options, cash book, names) and
+// is killed with SIGKILL at a random moment. After each kill the next opening must leave
+// CASHB1 and its four indexes of one generation and consistent (and every other index
+// consistent), every item that was not marked for deletion there exactly once, and no work
+// file behind: the folder holds the ledger's eleven files only.
 //
 // The short loop runs in `make test`; `make test-kill` runs the long one. Settings (environment):
 //   VARNHOLT_KILL_ROUNDS  rounds (default 16)      VARNHOLT_KILL_ITEMS  items (default 300000)
@@ -72,14 +74,42 @@ void add_items(long first, long last, bool update_indexes, std::mt19937_64& rand
   ASSERT_EQ(dbase::flush(), 0);
 }
 
-// A ledger in the current folder with `items` cash-book items, indexes built.
+// Appends n names to NAMES1 of the open ledger, indexes left for a reindex.
+void add_names(long n, std::mt19937_64& random) {
+  dbase::select_table(ledger::NAMES1);
+  dbase::Table* t = dbase::table_object(ledger::NAMES1);
+  ASSERT_NE(t, nullptr);
+  const std::size_t len = t->layout().record_length;
+  std::vector<char> records;
+  for (long i = 1; i <= n; ++i) {
+    t->blank_buffer();
+    (void)t->write_field_text(ledger::ALLNAMES.field, "NAME" + std::to_string(random() % 1000000));
+    (void)t->write_field_number(ledger::CASHB_NO.field, static_cast<double>(random() % 99 + 1));
+    (void)t->write_field_number(ledger::NOMINAL_NO.field, static_cast<double>(random() % 999 + 1));
+    records.insert(records.end(), t->buffer(), t->buffer() + len);
+  }
+  ASSERT_EQ(t->append_batch(records.data(), n, false), 0);
+  ASSERT_EQ(dbase::reindex(), 0);
+}
+
+// A ledger in the current folder with `items` cash-book items and a tenth as many names, so
+// that a kill in the Reindex of the names (the last table) is not rare; indexes built.
 void make_ledger(long items, std::mt19937_64& random) {
   std::string existing;
   ASSERT_EQ(ledger::create_ledger("", &existing), 0);
   ledger::open_ledger();
+  ASSERT_NO_FATAL_FAILURE(add_names(items / 10, random));
   ASSERT_NO_FATAL_FAILURE(add_items(1, items, false, random));
   ASSERT_EQ(dbase::reindex(), 0);
   ledger::close_ledger();
+}
+
+// The Reindex of the main menu: every table in turn, the options, the cash book, the names.
+int reindex_ledger() {
+  int r = 0;
+  for (ledger::TableId table : {ledger::TableId::kOptions, ledger::TableId::kCashbook, ledger::TableId::kNames})
+    if (ledger::use_table(table) < 0 || dbase::reindex() != 0) r = -1;
+  return r;
 }
 
 enum class Work { kPack, kReindex };
@@ -92,7 +122,7 @@ bool run_child(Work work, Clock::duration delay, Clock::duration* took) {
   if (child == 0) {
     ledger::open_ledger();
     if (ledger::use_table(ledger::TableId::kCashbook) < 0) _exit(3);
-    const int r = work == Work::kPack ? dbase::pack() : dbase::reindex();
+    const int r = work == Work::kPack ? dbase::pack() : reindex_ledger();
     ledger::close_ledger();
     _exit(r == 0 ? 0 : 4);
   }
@@ -121,6 +151,7 @@ bool run_child(Work work, Clock::duration delay, Clock::duration* took) {
 
 struct Figures {
   long rounds = 0, kills = 0, pack_kills = 0, finished = 0, undone = 0, items_checked = 0, lost = 0;
+  long left_work_files = 0, left_names_rebuilds = 0;  // found right after the kills
 };
 
 class PackKill : public ::testing::Test {
@@ -144,9 +175,11 @@ class PackKill : public ::testing::Test {
   void check_after_kill(const std::set<long>& live, std::set<long>* marked) {
     ledger::open_ledger();
     ASSERT_TRUE(errors.empty()) << "reported at the opening: " << errors[0];
-    dbase::select_table(ledger::CASHB1);
     std::string why;
-    EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+    for (int table : {ledger::OPTION1, ledger::NAMES1, ledger::CASHB1}) {
+      dbase::select_table(table);
+      EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+    }
     std::multiset<long> seen_live;
     std::set<long> seen_marked;
     dbase::select_index(-1);
@@ -167,9 +200,8 @@ class PackKill : public ::testing::Test {
     EXPECT_TRUE(seen_marked.empty() || seen_marked == *marked) << "the marked items of two generations";
     *marked = seen_marked;
     // Nothing but the ledger's own files is left.
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) files.insert(entry.path().filename());
-    EXPECT_EQ(files.size(), static_cast<std::size_t>(ledger::kLedgerFiles)) << testing::PrintToString(files);
+    const char* const* names = ledger::ledger_file_names();
+    EXPECT_EQ(testing_support::folder_files(), std::set<std::string>(names, names + ledger::kLedgerFiles));
   }
 
   // Marks `n` random live items of the cash book for deletion, and adds `n` new ones, so that
@@ -235,13 +267,22 @@ TEST_F(PackKill, AKilledPackOrReindexIsFinishedOrUndoneAtTheNextOpening) {
     ++figures.rounds;
     if (killed) ++figures.kills, figures.pack_kills += work == Work::kPack;
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+    // What the kill left beside the ledger's files, which the next opening must deal with.
+    for (const std::string& name : testing_support::folder_files()) {
+      const bool work_file = name.size() > 4 && (name.compare(name.size() - 4, 4, ".tmp") == 0 ||
+                                                 name.compare(name.size() - 5, 5, ".pack") == 0);
+      figures.left_work_files += work_file;
+      figures.left_names_rebuilds += work_file && name.rfind("NAM", 0) == 0;
+    }
     ASSERT_NO_FATAL_FAILURE(check_after_kill(live, &marked));
   }
   std::printf(
       "kill loop: %ld items, %ld rounds, %ld killed (%ld in pack, %ld in reindex), %ld packs finished and "
-      "%ld undone by the next opening, %ld items checked, %ld lost (seed %lu; a whole pack took %lld ms)\n",
+      "%ld undone by the next opening, %ld work files left by the kills (%ld rebuilt names indexes) and none "
+      "after the next opening, %ld items checked, %ld lost (seed %lu; a whole pack took %lld ms)\n",
       items, figures.rounds, figures.kills, figures.pack_kills, figures.kills - figures.pack_kills,
-      figures.finished, figures.undone, figures.items_checked, figures.lost, seed,
+      figures.finished, figures.undone, figures.left_work_files, figures.left_names_rebuilds,
+      figures.items_checked, figures.lost, seed,
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(whole[0]).count()));
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -77,13 +78,16 @@ inline std::string little_endian(long n, int bytes) {
   return b;
 }
 
-// The file and its verdict, from the line "CBA3.NDX     missing".
+// The file and its verdict, from the line "CBA3.NDX     missing" (a name longer than the
+// column, "CASHB1.DBF.sheet.new left over: ...", is followed by one blank).
 inline std::map<std::string, std::string> verdicts(const std::string& out) {
   std::map<std::string, std::string> v;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() > 13 && line[12] == ' ' && line.find('.') < 12)
-      v[line.substr(0, line.find(' '))] = line.substr(13);
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos || line.find('.') > blank || line.find(':') < blank) continue;
+    const std::size_t verdict = line.find_first_not_of(' ', blank);
+    if (verdict != std::string::npos && (blank >= 12 || verdict == 13)) v[line.substr(0, blank)] = line.substr(verdict);
   }
   return v;
 }

@@ -26,7 +26,14 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
   const Ran check = setup("--check books");
   EXPECT_EQ(check.status, d.check_status) << check.out;
   const std::map<std::string, std::string> got = verdicts(check.out);
-  ASSERT_EQ(got.size(), std::size(kFiles)) << check.out;
+  std::size_t lines = std::size(kFiles);  // and one for each work file the case leaves
+  for (const auto& [file, verdict] : d.expected) lines += std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles);
+  ASSERT_EQ(got.size(), lines) << check.out;
+  for (const auto& [file, verdict] : d.expected) {
+    if (std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles)) {
+      EXPECT_TRUE(got.count(file) && verdict_matches(got.at(file), fill(verdict))) << file << "\n" << check.out;
+    }
+  }
   for (const char* file : kFiles) {
     const auto want = d.expected.find(file);
     if (want == d.expected.end())
@@ -64,10 +71,18 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
     EXPECT_EQ(again.status, 0) << repair.out << "\n" << again.out;
   else
     EXPECT_EQ(again.status, d.check_status) << again.out;
-  // Nothing but the ledger's files is left behind.
+  // Nothing but the ledger's files is left behind (and a posting's journal, which the next
+  // start of the program finishes).
   for (const auto& entry : fs::directory_iterator("books")) {
     const std::string name = entry.path().filename();
-    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_TRUE(std::find(std::begin(kFiles), std::end(kFiles), name) != std::end(kFiles) ||
+                name == ledger::kPostingJournal)
+        << name << " left behind\n" << repair.out;
+  }
+  for (const auto& [file, verdict] : d.expected) {
+    if (verdict.rfind("left over", 0) == 0) {
+      EXPECT_NE(repair.out.find(file + " removed: a work file"), std::string::npos) << repair.out;
+    }
   }
 }
 
@@ -141,6 +156,19 @@ const Damage kDamages[] = {
     {"SheetPostingCutShort", [] { write_file("CASHB1.DBF.sheet", "VARNHOLT POSTING JOURNAL 1\n"); },
      {{"CASHB1.DBF", "cut short: the posting of an analysis sheet was cut short; the next start of varnholt finishes it"}},
      1, 0, false},
+    {"WorkFilesLeft",
+     [] {
+       write_file("OPTION1.DBF.pack", "half a table");
+       write_file("CBA4.NDX.tmp", "half an index");
+       write_file("NAM2.NDX.tmp", "half an index");
+       write_file(ledger::kPostingJournalDraft, "VARNHOLT POSTING JOURNAL 1\nCASHB1 3");
+     },
+     {{"OPTION1.DBF.pack", "left over: a work file of a copy of Varnholt that stopped before it finished; the next "
+                           "start of varnholt or varnholt-setup --repair removes it"},
+      {"CBA4.NDX.tmp", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."},
+      {"NAM2.NDX.tmp", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."},
+      {"CASHB1.DBF.sheet.new", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."}},
+     0, 0, true},
     {"ChangeCutShortIndexesSound", [] { overwrite("CASHB1.DBF", 14, "\x01"); },
      {{"CASHB1.DBF", "ok: {items} records; a change was cut short, and the next opening rebuilds its indexes"}}, 0, 0,
      true},

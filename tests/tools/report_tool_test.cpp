@@ -4,17 +4,21 @@
 // in the screen tests (tests/e2e/report_tool_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "dbase/dbase.h"
+#include "ledger/ledger.h"
 #include "tests/dbase/scratch_dir.h"
 
 namespace {
@@ -66,7 +70,8 @@ TEST_F(ReportTool, HelpListsTheReportsOfTheMenu) {
   for (const char* text : {"1 Cash Book Analysed by Cash Book", "2 Cash Book Summary", "3 Nominal Ledger Analysis",
                            "4 Nominal Ledger Summary", "5 Outstanding Cheques & Receipts", "6 VAT Analysis",
                            "7 VAT Summary", "8 Transactions by Reference", "9 Names", "T Trial Balance",
-                           "--accounts FROM-TO", "--periods FROM-TO", "--page N", "--wait"})
+                           "--accounts FROM-TO", "--periods FROM-TO", "--page N", "--wait",
+                           "4 written, but over an index out of step with its table"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
   EXPECT_EQ(r.err, "");
 }
@@ -174,6 +179,121 @@ TEST_F(ReportTool, FlagsReplaceTheOptionsAndTheOptionsRecordIsNotChanged) {
   EXPECT_EQ(upper.out.substr(upper.out.find("\r\n", 2)), lower.out.substr(lower.out.find("\r\n", 2)));
 
   EXPECT_EQ(ledger_files("books"), before);
+}
+
+// Opens the ledger in dir through the library, runs `change` on it and closes it again.
+void in_ledger(const std::string& dir, const std::function<void()>& change) {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  int errors = 0;
+  dbase::set_error_handler([&](int, const std::vector<std::string>&) { ++errors; });
+  ledger::open_ledger();
+  change();
+  ledger::close_ledger();
+  dbase::set_error_handler(nullptr);
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(errors, 0);
+}
+
+// Takes the last record's entry out of each of the table's open indexes named, leaving the
+// table as it is, as another program that changed the table without them would.
+void drop_last_entries(int table, const std::vector<std::string>& indexes) {
+  dbase::Table* t = dbase::table_object(table);
+  ASSERT_NE(t, nullptr);
+  dbase::select_table(table);
+  const long last = dbase::record_count();
+  ASSERT_EQ(dbase::go_record(last), 0);
+  const std::string record(t->buffer(), t->layout().record_length);
+  for (const auto& index : t->indexes()) {
+    if (std::find(indexes.begin(), indexes.end(), index->file_name()) == indexes.end()) continue;
+    std::string key;
+    ASSERT_EQ(index->make_key(record.data(), key), 0);
+    ASSERT_EQ(index->remove(key, static_cast<std::uint32_t>(last)), 0);
+    ASSERT_EQ(index->flush(), 0);
+  }
+}
+
+// The report's bytes after its first line, which holds the time it was made.
+std::string after_the_time(const std::string& bytes) {
+  const std::size_t second = bytes.find("\r\n", 2);
+  return second == std::string::npos ? bytes : bytes.substr(second);
+}
+
+// Before a report walks an index it counts the index's entries against the table's records;
+// an index out of step (here the last item's or the last name's entries taken out of every
+// index a report walks) is named on standard error, one line each, and the tool ends with
+// status 4, having written the report as the index stands: the bytes of the ledger without
+// that item and name. Over the sound ledger, the one without them and one with records marked
+// for deletion (whose entries every index keeps), no line and status 0.
+TEST_F(ReportTool, AnIndexOutOfStepIsNamedOnStandardErrorWithStatusFour) {
+  std::filesystem::copy("books", "without");
+  in_ledger("without", [] {
+    for (int table : {ledger::CASHB1, ledger::NAMES1}) {
+      dbase::select_table(table);
+      ASSERT_EQ(dbase::go_record(dbase::record_count()), 0);
+      ASSERT_EQ(dbase::mark_deleted(), 0);
+      ASSERT_EQ(dbase::pack(), 0);
+    }
+  });
+  std::filesystem::copy("books", "behind");
+  const std::vector<std::string> cash_indexes{"CBA2.NDX", "CBA3.NDX", "CBA4.NDX", "CBA5.NDX"};
+  in_ledger("behind", [&] {
+    drop_last_entries(ledger::CASHB1, cash_indexes);
+    drop_last_entries(ledger::NAMES1, {"NAM1.NDX", "NAM2.NDX", "NAM3.NDX"});
+  });
+  long items = 0, names = 0;
+  in_ledger("books", [&] {
+    dbase::select_table(ledger::CASHB1);
+    items = dbase::record_count();
+    dbase::select_table(ledger::NAMES1);
+    names = dbase::record_count();
+  });
+  const auto line = [&](const std::string& index) {
+    const bool cash = index[0] == 'C';
+    const long records = cash ? items : names;
+    return "varnholt-report: " + index + " holds " + std::to_string(records - 1) + " entries for the " +
+           std::to_string(records) + " records of " + (cash ? "CASHB1.DBF" : "NAMES1.DBF") +
+           "; the report follows the index as it stands, so items may be missing or shown twice (Reindex in "
+           "varnholt's main menu, or varnholt-setup --repair, makes it again)\n";
+  };
+  const struct {
+    const char* report;
+    std::vector<std::string> walked;
+  } kReports[] = {
+      {"1", {"CBA3.NDX"}}, {"2", {"CBA3.NDX"}}, {"3", {"CBA4.NDX"}}, {"4", {"CBA4.NDX"}},
+      {"5", {"CBA3.NDX"}}, {"6", {"CBA5.NDX"}}, {"7", {"CBA5.NDX"}}, {"8", {"CBA2.NDX"}},
+      {"9", {"NAM1.NDX", "NAM2.NDX", "NAM3.NDX"}}, {"T", {"CBA4.NDX", "CBA3.NDX"}},
+  };
+  // Records marked for deletion keep their entries: a ledger with some is in step.
+  std::filesystem::copy("books", "marked");
+  in_ledger("marked", [] {
+    for (int table : {ledger::CASHB1, ledger::NAMES1}) {
+      dbase::select_table(table);
+      ASSERT_EQ(dbase::go_record(2), 0);
+      ASSERT_EQ(dbase::mark_deleted(), 0);
+    }
+  });
+  const std::string ranges = "--accounts 0-999 --periods 0-99 ";
+  for (const auto& c : kReports) {
+    SCOPED_TRACE(std::string("report ") + c.report);
+    const ToolRun sound = run_report_tool(ranges + "books " + c.report);
+    EXPECT_EQ(sound.status, 0);
+    EXPECT_EQ(sound.err, "");
+    const ToolRun without = run_report_tool(ranges + "without " + c.report);
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.err, "");
+    EXPECT_NE(after_the_time(sound.out), after_the_time(without.out)) << "the item and name left out do not show";
+    const ToolRun marked = run_report_tool(ranges + "marked " + c.report);
+    EXPECT_EQ(marked.status, 0);
+    EXPECT_EQ(marked.err, "");
+    const ToolRun behind = run_report_tool(ranges + "behind " + c.report);
+    EXPECT_EQ(behind.status, 4);
+    std::string said;
+    for (const std::string& index : c.walked) said += line(index);
+    EXPECT_EQ(behind.err, said);
+    EXPECT_EQ(after_the_time(behind.out), after_the_time(without.out));
+  }
 }
 
 TEST_F(ReportTool, AStandardOutputThatCannotBeWrittenIsStatusOne) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "dbase/standard_descriptors.h"
 #include "tests/e2e/guide_pictures.h"
 
 namespace {
@@ -23,6 +24,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dbase::open_standard_descriptors();  // no file opened may take descriptor 0, 1 or 2
   const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 2 && !check) return usage();
   const std::string path = argv[argc - 1];
