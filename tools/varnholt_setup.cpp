@@ -143,6 +143,7 @@ std::string what_was_made(const Options& o, long demo_items) {
 // The backup modes; -1 when argv is none of them.
 int backup_modes(int argc, char** argv) {
   const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode != "--backup" && mode != "--verify" && mode != "--restore") return -1;
   std::vector<std::string> args(argv + 2, argv + argc);
   bool wait = true;
   if (mode == "--backup" && !args.empty() && args[0] == "--no-wait") {
@@ -150,7 +151,6 @@ int backup_modes(int argc, char** argv) {
     args.erase(args.begin());
   }
   const std::size_t wanted = mode == "--verify" ? 1 : 2;
-  if (mode != "--backup" && mode != "--verify" && mode != "--restore") return -1;
   bool empty = false;
   for (const std::string& a : args) empty = empty || a.empty();
   if (args.size() != wanted || empty) {

@@ -109,6 +109,17 @@ TEST_F(Backup, RestoresTheSameFilesAndNeverWritesOverALedger) {
   EXPECT_EQ(others({"books", "b.tar.gz", "absent", "empty"}), std::vector<std::string>{});
 }
 
+TEST_F(Backup, WrongArgumentsEndWithStatusTwo) {
+  for (const char* args : {"--backup", "--backup books", "--backup --no-wait books", "--backup books a b",
+                           "--verify", "--verify a b", "--restore a", "--restore '' books2"}) {
+    SCOPED_TRACE(args);
+    const Ran r = run(kSetup + " " + args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(" takes "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(others({"books"}), std::vector<std::string>{});
+}
+
 // Builds a damaged copy of good.tar.gz as bad.tar.gz.
 using Damage = void (*)();
 
