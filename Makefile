@@ -47,6 +47,7 @@ test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
 	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-200} ./test_tools --gtest_filter='BackupKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_DISK_LIMITS=sweep ./test_e2e --gtest_filter='Steps/FullDisk.*:Limits/FullDiskAtOpening.*'
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.

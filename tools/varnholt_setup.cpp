@@ -1,5 +1,7 @@
 // varnholt-setup [--demo] [--items N] DIR
 // varnholt-setup --check DIR | --repair DIR       (tools/ledger_check.h)
+// varnholt-setup --backup [--no-wait] DIR ARCHIVE | --verify ARCHIVE | --restore ARCHIVE DIR
+//                                                  (tools/ledger_backup.h)
 //
 // Makes a new ledger in DIR: the three empty tables and eight indexes and the options record,
 // optionally with a demo year or N generated items, and says what it made. It never
@@ -22,10 +24,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dbase/dbase.h"
 #include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
+#include "tools/ledger_backup.h"
 #include "tools/ledger_check.h"
 #include "tools/setup.h"
 
@@ -45,11 +49,17 @@ void usage() {
   std::fprintf(stderr,
                "usage: varnholt-setup [--demo] [--items N] DIR\n"
                "       varnholt-setup --check DIR | --repair DIR\n"
+               "       varnholt-setup --backup [--no-wait] DIR ARCHIVE.tar.gz | --verify ARCHIVE.tar.gz\n"
+               "       varnholt-setup --restore ARCHIVE.tar.gz DIR\n"
                "  makes a new ledger (tables, indexes and the options record) in DIR\n"
                "  --demo     adds a demo year of a small business\n"
                "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n"
                "  --check    checks every table and index of the ledger in DIR, changing nothing\n"
-               "  --repair   makes again every index of the ledger in DIR that is missing or damaged\n");
+               "  --repair   makes again every index of the ledger in DIR that is missing or damaged\n"
+               "  --backup   writes the ledger in DIR, whole, into one archive with a manifest of its files;\n"
+               "             waits while another copy holds the ledger, or with --no-wait ends with status 3\n"
+               "  --verify   checks an archive's files against its manifest and the ledger in it, changing nothing\n"
+               "  --restore  verifies an archive and puts its ledger into DIR, which must be empty or new\n");
 }
 
 // A whole number of decimal digits from 0 to kMostItems, or -1.
@@ -141,7 +151,32 @@ int with_output_written(int done) {
   return 1;
 }
 
+// The backup modes; -1 when argv is none of them.
+int backup_modes(int argc, char** argv) {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode != "--backup" && mode != "--verify" && mode != "--restore") return -1;
+  std::vector<std::string> args(argv + 2, argv + argc);
+  bool wait = true;
+  if (mode == "--backup" && !args.empty() && args[0] == "--no-wait") {
+    wait = false;
+    args.erase(args.begin());
+  }
+  const std::size_t wanted = mode == "--verify" ? 1 : 2;
+  bool empty = false;
+  for (const std::string& a : args) empty = empty || a.empty();
+  if (args.size() != wanted || empty) {
+    std::fprintf(stderr, "varnholt-setup: %s takes %s\n", mode.c_str(),
+                 mode == "--backup" ? "[--no-wait] DIR ARCHIVE" : mode == "--verify" ? "ARCHIVE" : "ARCHIVE DIR");
+    return usage(), 2;
+  }
+  signal(SIGXFSZ, SIG_IGN);
+  if (mode == "--backup") return setup::backup_ledger(args[0], args[1], wait);
+  if (mode == "--verify") return setup::verify_archive(args[0]);
+  return setup::restore_archive(args[0], args[1]);
+}
+
 int run(int argc, char** argv) {
+  if (const int status = backup_modes(argc, argv); status >= 0) return status;
   if (argc >= 2 && (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--repair") == 0)) {
     if (argc != 3 || argv[2][0] == '\0') {
       std::fprintf(stderr, "varnholt-setup: %s takes the folder of one ledger\n", argv[1]);

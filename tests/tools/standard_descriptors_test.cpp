@@ -68,6 +68,14 @@ const Case kCases[] = {
     {"repair", Ledger::kHeld, {2}, 3, "", Output::kAnything},
     {"repair", Ledger::kDamaged, {1}, 1, kOutputClosed, Output::kAnything},
     {"repair", Ledger::kDamaged, {1, 2}, 1, "", Output::kAnything},
+    // varnholt-export books --format csv: the tools' shared start, and a reading tool's opening
+    {"export", Ledger::kSound, {0}, 0, "", Output::kAnything},
+    {"export", Ledger::kSound, {1}, 1, kOutputClosed, Output::kAnything},
+    {"export", Ledger::kSound, {2}, 0, "", Output::kAnything},
+    {"export", Ledger::kHeld, {1}, 1, kOutputClosed, Output::kAnything},
+    {"export", Ledger::kHeld, {2}, 3, "", Output::kAnything},
+    {"export", Ledger::kDamaged, {2}, 1, "", Output::kAnything},
+    {"export", Ledger::kDamaged, {1, 2}, 1, "", Output::kAnything},
     // varnholt-setup new: a new ledger beside the one that must not change
     {"make", Ledger::kSound, {0}, 0, "", Output::kMadeLedger},
     {"make", Ledger::kSound, {1}, 1, kOutputClosed, Output::kNothingMade},
@@ -97,6 +105,7 @@ Start start_of(const Case& c, const std::string& ledger) {
   if (tool == "check") s.argv = {kSetup, "--check", ledger};
   if (tool == "repair") s.argv = {kSetup, "--repair", ledger};
   if (tool == "make") s.argv = {kSetup, "new"};
+  if (tool == "export") s.argv = {kExport, ledger, "--format", "csv"};
   if (tool == "program") {
     s.argv = {kProgram};
     s.dir = ledger;
@@ -168,6 +177,7 @@ TEST_F(StandardDescriptors, AStandardOutputThatCannotBeWrittenIsStatusOne) {
       {"varnholt-setup --repair books", "varnholt-setup: cannot write standard output: No space left on device"},
       {"varnholt-setup new", "varnholt-setup: cannot write standard output: No space left on device"},
       {"varnholt-report --help", "varnholt-report: cannot write standard output: No space left on device"},
+      {"varnholt-export books --format csv", "varnholt-export: cannot write standard output: No space left on device"},
   };
   const auto before = folder_contents("books");
   for (const auto& c : kCases) {

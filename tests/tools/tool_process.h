@@ -26,6 +26,7 @@ namespace tool_process {
 
 inline const std::string kSetup = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-setup";
 inline const std::string kReport = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-report";
+inline const std::string kExport = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-export";
 inline const std::string kProgram = std::string(VARNHOLT_BINARY_DIR) + "/app/varnholt";
 
 inline std::string slurp(const std::string& path) {
