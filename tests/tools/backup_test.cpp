@@ -26,38 +26,19 @@
 #include "ledger/ledger.h"
 #include "tests/dbase/scratch_dir.h"
 #include "tests/fixtures/ledger_records.h"
+#include "tests/tools/tool_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSetup = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-setup";
-const std::string kExport = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-export";
+using tool_process::kExport;
+using tool_process::kSetup;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using tool_process::Ran;
+using tool_process::slurp;
+constexpr auto run = &tool_process::run_command_line;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-Ran run(const std::string& command) {
-  const int status = std::system((command + " >run.out 2>run.err").c_str());
-  Ran r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp("run.out");
-  r.err = slurp("run.err");
-  return r;
-}
-
-std::map<std::string, std::string> files_of(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = slurp(e.path().string());
-  return files;
-}
 
 // What is in the current folder besides the given names.
 std::vector<std::string> others(const std::vector<std::string>& known) {
@@ -98,14 +79,14 @@ TEST_F(Backup, RestoresTheSameFilesAndNeverWritesOverALedger) {
     if (c.made_first) fs::create_directory(c.dir);
     r = run(kSetup + " --restore b.tar.gz " + c.dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(files_of(c.dir), files_of("books"));
+    EXPECT_EQ(tool_process::folder_contents(c.dir), tool_process::folder_contents("books"));
     EXPECT_EQ(run(kSetup + " --check " + c.dir).status, 0);
   }
-  const auto before = files_of("books");
+  const auto before = tool_process::folder_contents("books");
   r = run(kSetup + " --restore b.tar.gz books");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("books is not an empty folder"), std::string::npos) << r.err;
-  EXPECT_EQ(files_of("books"), before);
+  EXPECT_EQ(tool_process::folder_contents("books"), before);
   EXPECT_EQ(others({"books", "b.tar.gz", "absent", "empty"}), std::vector<std::string>{});
 }
 

@@ -25,6 +25,7 @@
 #include "reports/trial_balance_groups.h"
 #include "tools/tool_conventions.h"
 #include "tests/fixtures/ledger_records.h"
+#include "tests/tools/tool_process.h"
 
 namespace {
 
@@ -32,25 +33,9 @@ namespace fs = std::filesystem;
 
 const std::string kBin = std::string(VARNHOLT_BINARY_DIR) + "/tools/";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a shell command line; its standard output and error kept apart.
-Ran run(const std::string& command) {
-  const int status = std::system((command + " >run.out 2>run.err").c_str());
-  Ran r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp("run.out");
-  r.err = slurp("run.err");
-  return r;
-}
+using tool_process::Ran;
+using tool_process::slurp;
+constexpr auto run = &tool_process::run_command_line;
 
 bool have(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,17 @@ inline Ran run(const Start& start) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = slurp(out_path);
   r.err = slurp(err_path);
+  return r;
+}
+
+// Runs a shell command line with the standard descriptors open; its standard output and
+// error kept apart (in run.out and run.err of the current directory).
+inline Ran run_command_line(const std::string& command) {
+  const int status = std::system((command + " >run.out 2>run.err").c_str());
+  Ran r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp("run.out");
+  r.err = slurp("run.err");
   return r;
 }
 
