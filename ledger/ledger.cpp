@@ -1,5 +1,7 @@
 #include "ledger/ledger.h"
 
+#include "ledger/clearing_journal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -129,6 +131,9 @@ void open_ledger() {
     for (const IndexDef& index : def.indexes)
       if (*index.number >= 0) *index.number = dbase::open_index(index.name);
   }
+  // A bank reconciliation a stopped process left part written (clearing_journal.h), finished
+  // before anything reads the cash book.
+  finish_interrupted_clearing();
 }
 
 int use_table(TableId id) {

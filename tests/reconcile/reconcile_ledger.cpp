@@ -23,6 +23,7 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 bool make_ledger(const std::vector<fixtures::CashItem>& items, const std::vector<double>& rates) {
+  for (int i = 0; i < 11; ++i) std::filesystem::remove(ledger::ledger_file_names()[i]);  // the eleven files
   int errors = 0;
   dbase::set_error_handler([&errors](int, const std::vector<std::string>&) { ++errors; });
   std::string existing;
@@ -74,10 +75,10 @@ std::vector<std::string> dbf_cash_book(bool* skip) {
       "t = dbf.Table('CASHB1.DBF'); t.open(dbf.READ_ONLY)\n"
       "def a(v): return '%.2f' % (v or 0)\n"
       "for r in t:\n"
-      "    d = r.DATE\n"
-      "    print('|'.join([r.CASHREF2.strip(), str(r.CB_NO), d.strftime('%Y%m%d') if d else '', str(r.PERIOD),\n"
-      "        r.DETAILS.strip(), str(r.VAT_CODE), a(r.NETRECD), a(r.VATRECD), a(r.NETPAID), a(r.VATPAID),\n"
-      "        str(r.NL_NO), str(r.BANK_REC), str(dbf.is_deleted(r))]))\n";
+      "    d = r.date\n"
+      "    print('|'.join([r.cashref2.strip(), str(r.cb_no), d.strftime('%Y%m%d') if d else '', str(r.period),\n"
+      "        r.details.strip(), str(r.vat_code), a(r.netrecd), a(r.vatrecd), a(r.netpaid), a(r.vatpaid),\n"
+      "        str(r.nl_no), str(r.bank_rec), str(dbf.is_deleted(r))]))\n";
   write_text("dbf_read.py", script);
   std::FILE* pipe = popen("/usr/bin/python3 dbf_read.py 2>&1", "r");
   std::vector<std::string> lines;

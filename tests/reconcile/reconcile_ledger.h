@@ -11,7 +11,7 @@
 
 namespace reconcile_test {
 
-// Makes a ledger in the current directory with an options record whose VAT1 to VAT9 are
+// Makes a ledger in the current directory (in place of the one there) with an options record whose VAT1 to VAT9 are
 // `rates` (VAT1 first) and the items, in record order. False when anything failed.
 bool make_ledger(const std::vector<fixtures::CashItem>& items, const std::vector<double>& rates = {});
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "tools/reconcile/cash_book.h"
+#include "tools/reconcile/clearing.h"
 #include "tools/reconcile/reconciliation.h"
 #include "tools/reconcile/statement.h"
 #include "tools/tool_conventions.h"
@@ -51,7 +52,7 @@ nlohmann::json item_json(const BookItem& i) {
           {"reference", i.reference}, {"details", i.details}};
 }
 
-std::string reconciliation_json(const Reconciliation& r) {
+std::string reconciliation_json(const Reconciliation& r, bool apply) {
   nlohmann::json j;
   j["cash_book"] = r.cash_book;
   j["matched"] = nlohmann::json::array();
@@ -78,6 +79,7 @@ std::string reconciliation_json(const Reconciliation& r) {
     j["explanations"].push_back(members);
   }
   j["search_bound_reached"] = r.explanation.bound_reached;
+  j["marked"] = apply ? r.match.pairs.size() : 0;
   return j.dump(2) + "\n";
 }
 
@@ -139,11 +141,21 @@ int main(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   reconcile::reconcile(&r, o.days, [deadline] { return std::chrono::steady_clock::now() > deadline; });
 
-  const std::string report = o.json ? reconciliation_json(r) : reconciliation_text(r);
+  std::string report = o.json ? reconciliation_json(r, o.apply) : reconciliation_text(r);
+  bool written = true;
+  if (o.apply) {
+    written = write_clearing(r, *o.period, {}) == 0;
+    if (!written)
+      cmd.error(journal_left() ? "the changes were not all written; the next opening of the ledger finishes them"
+                               : "the ledger could not be written; nothing was changed");
+    else if (!o.json)
+      report += "\nMarked " + std::to_string(r.match.pairs.size()) + " items cleared in period " +
+                std::to_string(*o.period) + ".\n";
+  }
   const int closed = tools::close_ledger();
   if (const int err = tools::write_standard_output(report); err != 0) {
     cmd.error("cannot write standard output: %s", std::strerror(err));
     return tools::kExitFailed;
   }
-  return closed;
+  return written ? closed : tools::kExitFailed;
 }
