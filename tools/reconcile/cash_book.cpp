@@ -36,17 +36,18 @@ bool read_cash_book(int number, CashBook* book) {
     ++book->items;
     const long long pence = item_pence(dbase::field_number(NETRECD), dbase::field_number(VATRECD),
                                        dbase::field_number(NETPAID), dbase::field_number(VATPAID));
-    if (dbase::field_integer(BANK_REC) != 0) {
-      book->cleared_pence += pence;
-      continue;
-    }
     BookItem item;
     item.record = n;
     item.pence = pence;
     item.day = date_day(dbase::field_text(DATE));
     item.reference = trim(dbase::field_text(CASHREF2));
     item.details = trim(dbase::field_text(DETAILS));
-    book->outstanding.push_back(std::move(item));
+    if (dbase::field_integer(BANK_REC) != 0) {
+      book->cleared_pence += pence;
+      book->cleared.push_back(std::move(item));
+    } else {
+      book->outstanding.push_back(std::move(item));
+    }
   }
   (void)dbase::go_record(0);
   return true;

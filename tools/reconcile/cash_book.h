@@ -9,6 +9,7 @@ namespace reconcile {
 
 struct CashBook {
   std::vector<BookItem> outstanding;  // BANK_REC 0, in record order
+  std::vector<BookItem> cleared;      // the others, in record order
   long long cleared_pence = 0;        // the sum of the items with a BANK_REC
   long items = 0;                     // all the book's items, deleted ones left out
 };

@@ -12,10 +12,7 @@
 namespace reconcile {
 namespace {
 
-struct Row {
-  int line = 0;
-  std::vector<std::string> fields;
-};
+using Row = CsvRow;
 
 // What libcsv hands over, gathered into rows with the line each row began on.
 // A row begins on the first line after the line the row before it ended on that is not
@@ -50,13 +47,16 @@ void on_row(int, void* gather) {
   g->next_start = g->line + 1;
 }
 
-// A header as compared: lower case, letters and digits only ("Paid In" -> "paidin").
+}  // namespace
+
 std::string key(const std::string& header) {
   std::string k;
   for (char c : header)
     if (std::isalnum(static_cast<unsigned char>(c))) k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return k;
 }
+
+namespace {
 
 // The common names banks give each column, compared as key() makes them.
 const std::map<std::string, std::vector<std::string>>& common_names() {
@@ -114,11 +114,15 @@ std::string field(const Row& row, int column) {
   return column >= 0 && column < static_cast<int>(row.fields.size()) ? row.fields[column] : std::string();
 }
 
-bool blank(const Row& row) {
+}  // namespace
+
+bool blank(const CsvRow& row) {
   for (const std::string& f : row.fields)
     if (!trim(f).empty()) return false;
   return true;
 }
+
+namespace {
 
 // One row's line; false with *why.
 bool read_row(const Row& row, const Columns& c, StatementLine* line, std::optional<long long>* balance,
@@ -182,7 +186,7 @@ bool parse_columns(const std::string& text, CsvColumns* columns, std::string* wh
   return true;
 }
 
-bool read_csv(const std::string& text, const CsvColumns& named, Statement* out, ReadFailure* failure) {
+bool csv_rows(const std::string& text, std::vector<CsvRow>* rows, ReadFailure* failure) {
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
     return *failure = {0, "the CSV reader could not start"}, false;
@@ -210,7 +214,13 @@ bool read_csv(const std::string& text, const CsvColumns& named, Statement* out, 
     return *failure = {g.in_row ? g.current.line : g.row_start(), "the CSV cannot be read: " + reason}, false;
   }
   csv_free(&parser);
+  *rows = std::move(g.rows);
+  return true;
+}
 
+bool read_csv(const std::string& text, const CsvColumns& named, Statement* out, ReadFailure* failure) {
+  Gather g;
+  if (!csv_rows(text, &g.rows, failure)) return false;
   std::size_t first = 0;
   while (first < g.rows.size() && blank(g.rows[first])) ++first;
   if (first == g.rows.size()) return *failure = {1, "the file has no header row"}, false;

@@ -15,6 +15,16 @@ std::string date_text(long day) {
 void reconcile(Reconciliation* r, int days, const std::function<bool()>& stop) {
   const std::vector<StatementLine>& lines = r->statement.lines;
   r->match = match_statement(lines, r->book.outstanding, days);
+  // The lines left over, against the cleared items, by the same rules.
+  std::vector<StatementLine> left;
+  for (std::size_t l : r->match.unmatched_lines) left.push_back(lines[l]);
+  const MatchResult again = match_statement(left, r->book.cleared, days);
+  r->already_cleared.clear();
+  for (const auto& [l, i] : again.pairs) r->already_cleared.emplace_back(r->match.unmatched_lines[l], i);
+  std::sort(r->already_cleared.begin(), r->already_cleared.end());
+  std::vector<std::size_t> unmatched;
+  for (std::size_t l : again.unmatched_lines) unmatched.push_back(r->match.unmatched_lines[l]);
+  r->match.unmatched_lines = unmatched;
   r->matched_pence = 0;
   for (const auto& [line, item] : r->match.pairs) r->matched_pence += lines[line].pence;
   r->explainers.clear();
@@ -32,7 +42,7 @@ void reconcile(Reconciliation* r, int days, const std::function<bool()>& stop) {
     if (!lines.empty() && item.day >= first && item.day <= last) r->explainers.push_back({false, i, item.pence});
   }
   // The lines in an order of what they say, so that the sets found do not follow the file.
-  std::vector<std::size_t> unmatched = r->match.unmatched_lines;
+  unmatched = r->match.unmatched_lines;
   std::sort(unmatched.begin(), unmatched.end(), [&](std::size_t a, std::size_t b) {
     return std::tie(lines[a].day, lines[a].pence, lines[a].reference, lines[a].description, lines[a].line) <
            std::tie(lines[b].day, lines[b].pence, lines[b].reference, lines[b].description, lines[b].line);
@@ -76,6 +86,11 @@ std::string reconciliation_text(const Reconciliation& r) {
     t += "  " + line_text(lines[line]) + "\n      = " + item_text(r.book.outstanding[item]) + "\n";
   t += format("\nStatement lines without an item (%zu)\n", r.match.unmatched_lines.size());
   for (std::size_t l : r.match.unmatched_lines) t += "  " + line_text(lines[l]) + "\n";
+  if (!r.already_cleared.empty()) {
+    t += format("\nStatement lines of items cleared before (%zu)\n", r.already_cleared.size());
+    for (const auto& [line, item] : r.already_cleared)
+      t += "  " + line_text(lines[line]) + "\n      = " + item_text(r.book.cleared[item]) + "\n";
+  }
   t += format("\nOutstanding items without a line (%zu)\n", r.match.unmatched_items.size());
   for (std::size_t i : r.match.unmatched_items) t += "  " + item_text(r.book.outstanding[i]) + "\n";
   t += "\nBalances\n";

@@ -27,7 +27,11 @@ struct Reconciliation {
   std::string statement_file;
   Statement statement;
   CashBook book;
-  MatchResult match;
+  MatchResult match;  // its unmatched lines leave out those already cleared
+  // Lines without an outstanding item that match an item cleared before (line, index into the
+  // book's cleared items): a statement read a second time, or one overlapping the last. They
+  // are neither added by the rules nor taken to explain the difference.
+  std::vector<std::pair<std::size_t, std::size_t>> already_cleared;
   long long matched_pence = 0;
   std::optional<long long> closing_pence;  // --closing-balance, else the file's own
   std::vector<Explainer> explainers;

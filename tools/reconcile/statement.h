@@ -52,6 +52,15 @@ bool read_statement_text(const std::string& text, const CsvColumns& columns, Sta
                          ReadFailure* failure);
 
 // The pieces the readers share.
+// A CSV file's rows (split by libcsv), each with the line it begins on; blank lines left out.
+struct CsvRow {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+bool csv_rows(const std::string& text, std::vector<CsvRow>* rows, ReadFailure* failure);
+bool blank(const CsvRow& row);
+// A header as compared: lower case, letters and digits only ("Paid In" -> "paidin").
+std::string key(const std::string& header);
 // "DD/MM/YYYY", "YYYY-MM-DD" or "DD Mon YYYY" (Jan..Dec in any case), a real date: the day
 // number, or nullopt.
 std::optional<long> parse_date(const std::string& text);

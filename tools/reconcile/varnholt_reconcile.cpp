@@ -11,6 +11,8 @@
 // The statement is read whole before the ledger is opened: a line that cannot be read ends
 // the tool with status 1, "FILE:LINE: reason", and nothing opened or written.
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,8 @@
 #include "tools/reconcile/cash_book.h"
 #include "tools/reconcile/clearing.h"
 #include "tools/reconcile/reconciliation.h"
+#include "tools/reconcile/rules.h"
+#include "entry/vat.h"
 #include "tools/reconcile/statement.h"
 #include "tools/tool_conventions.h"
 
@@ -52,7 +56,35 @@ nlohmann::json item_json(const BookItem& i) {
           {"reference", i.reference}, {"details", i.details}};
 }
 
-std::string reconciliation_json(const Reconciliation& r, bool apply) {
+std::string additions_text(const Reconciliation& r, const std::vector<NewItem>& items, bool added) {
+  std::string t = std::string("\n") + (added ? "Items added" : "Items the rules would add (--add adds them)") + " (" +
+                  std::to_string(items.size()) + ")\n";
+  for (const NewItem& i : items) {
+    const StatementLine& l = r.statement.lines[i.line];
+    char text[256];
+    std::snprintf(text, sizeof text, "  line %5d  %s  %-6s  %-15s  code %d  nominal %3d  net %s  VAT %s\n", l.line,
+                  date_text(l.day).c_str(), i.reference.c_str(), i.details.c_str(), i.rule->vat_code, i.rule->nominal,
+                  pence_text(std::llround((i.net_received - i.net_paid) * 100)).c_str(),
+                  pence_text(std::llround((i.vat_received - i.vat_paid) * 100)).c_str());
+    t += text;
+  }
+  return t;
+}
+
+nlohmann::json additions_json(const Reconciliation& r, const std::vector<NewItem>& items) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const NewItem& i : items)
+    list.push_back({{"line", r.statement.lines[i.line].line}, {"rule_line", i.rule->line},
+                    {"reference", i.reference}, {"details", i.details}, {"vat_code", i.rule->vat_code},
+                    {"nominal", i.rule->nominal},
+                    {"net_received", pence_text(std::llround(i.net_received * 100))},
+                    {"vat_received", pence_text(std::llround(i.vat_received * 100))},
+                    {"net_paid", pence_text(std::llround(i.net_paid * 100))},
+                    {"vat_paid", pence_text(std::llround(i.vat_paid * 100))}});
+  return list;
+}
+
+std::string reconciliation_json(const Reconciliation& r, bool apply, const std::vector<NewItem>& items, bool add) {
   nlohmann::json j;
   j["cash_book"] = r.cash_book;
   j["matched"] = nlohmann::json::array();
@@ -60,6 +92,9 @@ std::string reconciliation_json(const Reconciliation& r, bool apply) {
     j["matched"].push_back({{"line", line_json(r.statement.lines[line])}, {"item", item_json(r.book.outstanding[item])}});
   j["unmatched_lines"] = nlohmann::json::array();
   for (std::size_t l : r.match.unmatched_lines) j["unmatched_lines"].push_back(line_json(r.statement.lines[l]));
+  j["already_cleared"] = nlohmann::json::array();
+  for (const auto& [line, item] : r.already_cleared)
+    j["already_cleared"].push_back({{"line", line_json(r.statement.lines[line])}, {"item", item_json(r.book.cleared[item])}});
   j["unmatched_items"] = nlohmann::json::array();
   for (std::size_t i : r.match.unmatched_items) j["unmatched_items"].push_back(item_json(r.book.outstanding[i]));
   j["balances"] = {{"cleared", pence_text(r.book.cleared_pence)},
@@ -80,6 +115,8 @@ std::string reconciliation_json(const Reconciliation& r, bool apply) {
   }
   j["search_bound_reached"] = r.explanation.bound_reached;
   j["marked"] = apply ? r.match.pairs.size() : 0;
+  j["additions"] = additions_json(r, items);
+  j["added"] = add ? items.size() : 0;
   return j.dump(2) + "\n";
 }
 
@@ -130,6 +167,14 @@ int main(int argc, char** argv) {
     return tools::kExitFailed;
   }
   if (!r.closing_pence) r.closing_pence = r.statement.closing_pence;
+  std::vector<Rule> rules;
+  if (!o.rules.empty()) {
+    if (!read_file(o.rules, &text)) return cmd.error("cannot read %s", o.rules.c_str()), tools::kExitFailed;
+    if (!read_rules(text, &rules, &failure)) {
+      cmd.error("%s:%d: %s; nothing was written", o.rules.c_str(), failure.line, failure.reason.c_str());
+      return tools::kExitFailed;
+    }
+  }
 
   const tools::LedgerAccess access = o.apply ? tools::LedgerAccess::kReadWrite : tools::LedgerAccess::kReadOnly;
   if (const int status = tools::open_ledger(cmd, access); status != tools::kExitDone) return status;
@@ -141,16 +186,26 @@ int main(int argc, char** argv) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   reconcile::reconcile(&r, o.days, [deadline] { return std::chrono::steady_clock::now() > deadline; });
 
-  std::string report = o.json ? reconciliation_json(r, o.apply) : reconciliation_text(r);
-  bool written = true;
-  if (o.apply) {
-    written = write_clearing(r, *o.period, {}) == 0;
+  std::vector<NewItem> items;
+  std::vector<std::string> records;
+  if (!rules.empty()) {
+    entry::load_vat_rates();  // the options record's rates, as the gross entry form loads them
+    items = new_items(r.statement.lines, r.match.unmatched_lines, rules);
+    if (o.add) records = item_records(items, r.statement.lines, o.cash_book, *o.period);
+  }
+  std::string report = o.json ? reconciliation_json(r, o.apply, items, o.add) : reconciliation_text(r);
+  if (!rules.empty() && !o.json) report += additions_text(r, items, o.add);
+  bool written = tools::engine_errors() == 0 && records.size() == (o.add ? items.size() : 0);
+  if (!written) cmd.error("the ledger could not be read; nothing was written");
+  if (o.apply && written) {
+    written = write_clearing(r, *o.period, records) == 0;
     if (!written)
       cmd.error(journal_left() ? "the changes were not all written; the next opening of the ledger finishes them"
                                : "the ledger could not be written; nothing was changed");
     else if (!o.json)
       report += "\nMarked " + std::to_string(r.match.pairs.size()) + " items cleared in period " +
-                std::to_string(*o.period) + ".\n";
+                std::to_string(*o.period) + (o.add ? " and added " + std::to_string(records.size()) : std::string()) +
+                ".\n";
   }
   const int closed = tools::close_ledger();
   if (const int err = tools::write_standard_output(report); err != 0) {
