@@ -1,5 +1,7 @@
 #include "ledger/ledger.h"
 
+#include "ledger/clearing_journal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -130,6 +132,9 @@ void open_ledger() {
       if (*index.number >= 0) *index.number = dbase::open_index(index.name);
   }
   remove_work_files();
+  // A bank reconciliation a stopped process left part written (clearing_journal.h), finished
+  // before anything reads the cash book.
+  finish_interrupted_clearing();
 }
 
 std::vector<std::string> work_files_in(const std::string& dir, TableId id) {
