@@ -44,6 +44,10 @@ void install_handlers(bool wait) {
     for (const std::string& line : dbase::error_lines(code, extra))
       std::fprintf(stderr, "%s: %s\n", g_name.c_str(), line.c_str());
   });
+  // What an opening says it found and did (a pack cut short finished, indexes made again).
+  dbase::set_notice_handler([](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "%s: %s\n", g_name.c_str(), line.c_str());
+  });
   dbase::set_lock_wait_handler([wait](const std::string& file, dbase::LockWait state) {
     if (state == dbase::LockWait::kEnded) return true;
     if (!wait) {

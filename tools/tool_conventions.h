@@ -118,7 +118,8 @@ void add_range_option(CLI::App& cli, const std::string& name, std::optional<Rang
 enum class LedgerAccess { kReadOnly, kReadWrite };
 
 // Installs the table library's error handler (each error's lines prefixed with the tool's
-// name, counted) and lock-wait handler (the held message; with cmd.wait() the wait), enters
+// name, counted), notice handler (what the opening found and did, each line so prefixed) and
+// lock-wait handler (the held message; with cmd.wait() the wait), enters
 // cmd.dir() and opens the ledger's three tables and eight indexes as the program opens them.
 // kExitDone with the ledger open and the current directory the ledger's; kExitFailed when the
 // folder cannot be entered ("NAME: cannot enter the folder DIR: reason") or the table library

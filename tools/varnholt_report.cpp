@@ -39,6 +39,7 @@
 #include "platform/clock.h"
 #include "reports/report.h"
 #include "reports/reports_menu.h"
+#include "tools/tool_conventions.h"
 
 namespace {
 
@@ -129,32 +130,7 @@ reports::ReportFunction find_report(const std::string& key) {
 }
 
 // The report's printer bytes to standard output; nobody answers a pause, so none stops it.
-class StandardOutput : public reports::ReportTerminal, public reports::ByteSink {
- public:
-  std::tm now() override { return platform::clock_now(); }
-  reports::ByteSink* open_area(const reports::ReportArea&, bool) override { return this; }
-  bool close_area() override { return failed_errno_ == 0; }
-  int prompt_key() override { return '\r'; }
-  int paper_pause_key() override { return '\r'; }
-
-  bool write(const char* data, std::size_t size) override {
-    while (size > 0 && failed_errno_ == 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_errno_ = n < 0 ? errno : EIO;
-        break;
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return failed_errno_ == 0;
-  }
-  int failed_errno() const { return failed_errno_; }
-
- private:
-  int failed_errno_ = 0;
-};
+using tools::StandardOutput;
 
 int g_errors = 0;
 bool g_held = false;
