@@ -10,28 +10,23 @@
 // Exit status: 0 the report was written; 1 the ledger could not be used (every error of the
 // table library on standard error with its code and text) or standard output could not be
 // written; 2 wrong arguments; 3 the ledger is held by another copy.
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
-#include "dbase/dbase.h"
-#include "ledger/ledger.h"
-#include "platform/clock.h"
 #include "reports/report.h"
 #include "reports/reports_menu.h"
+#include "tools/tool_conventions.h"
 
 namespace {
 
-constexpr int kDone = 0, kFailed = 1, kUsage = 2, kHeld = 3;
+// Its own arguments, read by hand: their messages are the ones scripts have always seen.
+constexpr int kDone = tools::kExitDone, kFailed = tools::kExitFailed, kUsage = tools::kExitUsage;
 
 struct Arguments {
   std::optional<std::pair<int, int>> accounts, periods;
@@ -115,62 +110,6 @@ reports::ReportFunction find_report(const std::string& key) {
   return nullptr;
 }
 
-// The report's printer bytes to standard output; nobody answers a pause, so none stops it.
-class StandardOutput : public reports::ReportTerminal, public reports::ByteSink {
- public:
-  std::tm now() override { return platform::clock_now(); }
-  reports::ByteSink* open_area(const reports::ReportArea&, bool) override { return this; }
-  bool close_area() override { return failed_errno_ == 0; }
-  int prompt_key() override { return '\r'; }
-  int paper_pause_key() override { return '\r'; }
-
-  bool write(const char* data, std::size_t size) override {
-    while (size > 0 && failed_errno_ == 0) {
-      const ssize_t n = ::write(STDOUT_FILENO, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_errno_ = n < 0 ? errno : EIO;
-        break;
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return failed_errno_ == 0;
-  }
-  int failed_errno() const { return failed_errno_; }
-
- private:
-  int failed_errno_ = 0;
-};
-
-int g_errors = 0;
-bool g_held = false;
-
-void install_handlers(bool wait) {
-  dbase::set_error_handler([](int code, const std::vector<std::string>& extra) {
-    ++g_errors;
-    for (const std::string& line : dbase::error_lines(code, extra))
-      std::fprintf(stderr, "varnholt-report: %s\n", line.c_str());
-  });
-  dbase::set_lock_wait_handler([wait](const std::string& file, dbase::LockWait state) {
-    if (state == dbase::LockWait::kEnded) return true;
-    if (!wait) {
-      // Every later table is held too: say so once, and give up on each.
-      if (!g_held)
-        std::fprintf(stderr,
-                     "varnholt-report: %s is held by another copy of Varnholt; nothing was written "
-                     "(--wait waits for it)\n",
-                     file.c_str());
-      g_held = true;
-      return false;
-    }
-    if (state == dbase::LockWait::kStarted)
-      std::fprintf(stderr, "varnholt-report: %s is held by another copy of Varnholt; waiting for it\n", file.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return true;
-  });
-}
-
 reports::ReportOptions options_for(const Arguments& a) {
   reports::ReportOptions o = reports::read_report_options();
   if (a.accounts) std::tie(o.from_acc, o.to_acc) = *a.accounts;
@@ -183,6 +122,7 @@ reports::ReportOptions options_for(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::start_process();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       usage(stdout);
@@ -198,27 +138,18 @@ int main(int argc, char** argv) {
     list_reports(stderr);
     return kUsage;
   }
-  if (chdir(args.dir.c_str()) != 0) {
-    std::fprintf(stderr, "varnholt-report: cannot enter the folder %s: %s\n", args.dir.c_str(), std::strerror(errno));
-    return kFailed;
-  }
-  signal(SIGPIPE, SIG_IGN);  // a reader that has gone is a write error, said as such
-  install_handlers(args.wait);
-
-  ledger::open_ledger();
-  if (g_held || g_errors > 0) {
-    ledger::close_ledger();
-    return g_held ? kHeld : kFailed;
-  }
-  StandardOutput out;
+  if (const int status = tools::open_ledger("varnholt-report", args.dir, args.wait, tools::LedgerAccess::kReadOnly);
+      status != kDone)
+    return status;
+  tools::StandardOutput out;
   {
     reports::Report rep(options_for(args), &out);
     report(rep);
   }
-  ledger::close_ledger();
+  const int closed = tools::close_ledger();
   if (out.failed_errno() != 0) {
     std::fprintf(stderr, "varnholt-report: cannot write standard output: %s\n", std::strerror(out.failed_errno()));
     return kFailed;
   }
-  return g_errors > 0 ? kFailed : kDone;
+  return closed;
 }
