@@ -7,6 +7,7 @@
 #include "entry/posting_journal.h"
 #include "entry/posting_records.h"
 #include "ledger/ledger.h"
+#include "ledger/vat_returns.h"
 
 namespace entry {
 namespace {
@@ -56,6 +57,16 @@ PostingOutcome post_sheet(const AnalysisSheet& sheet) {
   PostingJournal journal;
   journal.records = sheet_records(sheet, &lines);
   if (journal.records.empty()) return out;
+  std::vector<FiledReturn> returns;
+  if (read_filed_returns(&returns) != 0) {
+    out.refused = kVatReturnsUnreadable;
+  } else if (const FiledReturn* locked = locked_return_for(returns, sheet.period)) {
+    out.refused = period_locked_text(sheet.period, *locked);
+  }
+  if (!out.refused.empty()) {
+    out.not_posted = lines;
+    return out;
+  }
   dbase::select_table(CASHB1);
   journal.count_before = dbase::record_count();
   journal.record_length = static_cast<int>(journal.records.front().size());

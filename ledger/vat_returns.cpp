@@ -64,6 +64,12 @@ int read_filed_returns(std::vector<FiledReturn>* returns) {
   return 0;
 }
 
+bool locked_return_for_any(const std::vector<FiledReturn>& returns) {
+  for (const FiledReturn& r : returns)
+    if (r.locked) return true;
+  return false;
+}
+
 const FiledReturn* locked_return_for(const std::vector<FiledReturn>& returns, long period) {
   for (const FiledReturn& r : returns)
     if (r.locked && r.holds(period)) return &r;
@@ -76,6 +82,53 @@ std::string period_locked_text(long period, const FiledReturn& r) {
     filed = r.filed.substr(6, 2) + "/" + r.filed.substr(4, 2) + "/" + r.filed.substr(2, 2);
   return "Period " + std::to_string(period) + " is in the VAT return filed " + filed + " (periods " +
          std::to_string(r.from_per) + " to " + std::to_string(r.to_per) + ")";
+}
+
+namespace {
+
+// PERIOD of a record image of the cash book.
+long period_of(const dbase::Table& cashbook, const char* record) {
+  const dbase::FieldInfo* f = cashbook.layout().find("PERIOD");
+  if (!f) return 0;
+  return dbase::whole_number(dbase::parse_number(std::string_view(record + f->offset, f->width)));
+}
+
+// Whether the images differ in BANK_REC alone (or not at all).
+bool only_bank_rec_differs(const dbase::Table& cashbook, const char* before, const char* after) {
+  const dbase::FieldInfo* rec = cashbook.layout().find("BANK_REC");
+  const int len = cashbook.layout().record_length;
+  for (int i = 0; i < len; ++i) {
+    if (rec && i >= rec->offset && i < rec->offset + rec->width) continue;
+    if (before[i] != after[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string locked_change_refusal(const std::vector<FiledReturn>& returns, const dbase::Table& cashbook,
+                                  const char* before, const char* after) {
+  if (!locked_return_for_any(returns)) return "";
+  if (before && after && only_bank_rec_differs(cashbook, before, after)) return "";
+  for (const char* image : {before, after}) {
+    if (!image) continue;
+    const long period = period_of(cashbook, image);
+    if (const FiledReturn* r = locked_return_for(returns, period)) return period_locked_text(period, *r);
+  }
+  return "";
+}
+
+std::function<bool(const char* record)> locked_item_keeper(const dbase::Table& cashbook, long* kept,
+                                                           bool* unreadable) {
+  *kept = 0;
+  std::vector<FiledReturn> returns;
+  *unreadable = read_filed_returns(&returns) != 0;
+  if (*unreadable || !locked_return_for_any(returns)) return {};
+  return [&cashbook, kept, returns = std::move(returns)](const char* record) {
+    if (!locked_return_for(returns, period_of(cashbook, record))) return false;
+    ++*kept;
+    return true;
+  };
 }
 
 }  // namespace ledger

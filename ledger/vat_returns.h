@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,33 @@ struct FiledReturn {
 // after the table library has reported why it cannot be read (or a field is missing).
 int read_filed_returns(std::vector<FiledReturn>* returns);
 
+// Whether any of the returns is locked.
+bool locked_return_for_any(const std::vector<FiledReturn>& returns);
 // The first locked return whose periods hold period, or nullptr.
 const FiledReturn* locked_return_for(const std::vector<FiledReturn>& returns, long period);
 
 // "Period 3 is in the VAT return filed 07/04/27 (periods 1 to 3)".
 std::string period_locked_text(long period, const FiledReturn& r);
+
+// The guards of the program's writes of cash-book items, on the returns as read_filed_returns
+// gave them. Without VATRET.DBF, or without a locked return in it, every write may be made;
+// when VATRET.DBF cannot be read (the table library has reported why), every guarded write is
+// refused with kVatReturnsUnreadable: what is locked cannot be known.
+inline constexpr const char* kVatReturnsUnreadable = "VATRET.DBF cannot be read: nothing was written";
+
+// Why a cash-book item may not change from `before` to `after` (record images as the table
+// `cashbook` holds them, deletion flag first; before nullptr for an addition, after nullptr
+// for nothing but a change of the deletion flag): the text for the user, or "" when it may.
+// Refused when the PERIOD of either lies in a locked return, unless the two differ in BANK_REC
+// alone (marking an item cleared changes no VAT figure).
+std::string locked_change_refusal(const std::vector<FiledReturn>& returns, const dbase::Table& cashbook,
+                                  const char* before, const char* after);
+
+// For the cash book's pack: which records marked for deletion stay, as the table library's
+// pack asks (a record image, deletion flag first; true keeps it). Those of a locked period stay;
+// *kept counts them. Reads VATRET.DBF once, when made. Empty when nothing is locked;
+// *unreadable when VATRET.DBF could not be read (then nothing may be packed).
+std::function<bool(const char* record)> locked_item_keeper(const dbase::Table& cashbook, long* kept,
+                                                           bool* unreadable);
 
 }  // namespace ledger
