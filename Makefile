@@ -40,8 +40,8 @@ test-clang:
 	@cd build-clang && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The long kill loops (docs/reliability.md): packs and reindexes, then appends, writes and
-# deletion marks, then varnholt-setup --repair, then varnholt-reconcile --apply, killed at random
-# moments; the real program on a full disk at a limit every 256 bytes.
+# deletion marks, then varnholt-setup --repair and --backup, varnholt-reconcile --apply and
+# varnholt-vat --file, killed at random moments; the real program on a full disk at a limit every 256 bytes.
 test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
@@ -49,6 +49,7 @@ test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-200} ./test_tools --gtest_filter='BackupKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_reconcile --gtest_filter='ClearingKill.*'
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='FilingKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_DISK_LIMITS=sweep ./test_e2e --gtest_filter='Steps/FullDisk.*:Limits/FullDiskAtOpening.*'
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.

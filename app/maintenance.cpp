@@ -8,6 +8,7 @@
 #include "core/backdrop.h"
 #include "dbase/dbase.h"
 #include "ledger/ledger.h"
+#include "ledger/vat_returns.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -32,6 +33,22 @@ bool ready_to_pack(ledger::TableId table) {
   return false;
 }
 
+// Packs the selected cash book, leaving in place the items marked for deletion whose period is
+// in a locked VAT return (ledger/vat_returns.h), and says how many it left.
+void pack_cashbook() {
+  long kept = 0;
+  bool unreadable = false;
+  const auto keeper = ledger::locked_item_keeper(*dbase::table_object(ledger::CASHB1), &kept, &unreadable);
+  if (unreadable) {
+    platform::message_box({"", "CASHB1.DBF has not been packed: VATRET.DBF", "cannot be read. Nothing was changed."});
+    return;
+  }
+  if (dbase::pack(keeper) == 0 && kept > 0)
+    platform::message_box({"", std::to_string(kept) + (kept == 1 ? " item" : " items") +
+                                   " marked for deletion left in place:",
+                           kept == 1 ? "its period is in a locked VAT return." : "their periods are in locked VAT returns."});
+}
+
 }  // namespace
 
 void pack_tables() {
@@ -40,7 +57,7 @@ void pack_tables() {
   say(3, "Packing accounts");
   if (ready_to_pack(ledger::TableId::kCashbook)) {
     (void)dbase::go_top();
-    (void)dbase::pack();
+    pack_cashbook();
   }
   say(5, "Packing names");
   if (ready_to_pack(ledger::TableId::kNames)) (void)dbase::pack();

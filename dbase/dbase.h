@@ -142,8 +142,9 @@ int read_lock_mode();
 int set_read_lock_mode(int mode);
 
 // --- maintenance (selected table) ------------------------------------------------------
-[[nodiscard]] int pack();     // removes the records marked '*' (only those), rebuilds every
-                              // open index
+// Removes the records marked '*' (only those, and of those only the ones keep_marked does not
+// keep: see Table::pack), rebuilds every open index.
+[[nodiscard]] int pack(const std::function<bool(const char* record)>& keep_marked = {});
 [[nodiscard]] int reindex();  // rebuilds every open index
 // Checks every open index of the selected table against its records; 0, or -1 with *why.
 [[nodiscard]] int check_indexes(std::string* why);

@@ -273,7 +273,10 @@ int set_read_lock_mode(int mode) {
   engine().read_lock_mode = mode;
   return previous;
 }
-int pack() { WITH_SELECTED(-1); return t->pack(); }
+int pack(const std::function<bool(const char* record)>& keep_marked) {
+  WITH_SELECTED(-1);
+  return t->pack(keep_marked);
+}
 int reindex() { WITH_SELECTED(-1); return t->reindex(); }
 int check_indexes(std::string* why) { WITH_SELECTED(-1); return t->check_indexes(why); }
 

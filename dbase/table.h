@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -197,8 +198,10 @@ class Table {
 
   // Removes the records whose flag is '*' (any other flag byte is a live record, kept as it
   // is) into a new file renamed over the old one; rebuilds the indexes. Refused, with a
-  // notice, while records past the count stop it (see append()).
-  [[nodiscard]] int pack();
+  // notice, while records past the count stop it (see append()). keep_marked, when given, is
+  // asked of each marked record (its bytes, flag first): true keeps it, marked, in its place
+  // among the live ones.
+  [[nodiscard]] int pack(const std::function<bool(const char* record)>& keep_marked = {});
   // Rebuilds every open index from the records. Refused, with a notice, while an index refers
   // to the record past the count: rebuilt from the counted records, the indexes would let the
   // next add write over it.

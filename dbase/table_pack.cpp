@@ -79,7 +79,7 @@ int Table::reindex() {
   return rebuild_indexes(0);
 }
 
-int Table::pack() {
+int Table::pack(const std::function<bool(const char* record)>& keep_marked) {
   if (hold_file_lock() != 0 || write_changed() != 0) return -1;
   // Records beyond the count are cut off by a pack. One may be an append that never got as far
   // as the count; more, or one an index refers to, mean that the header is wrong, and cutting
@@ -139,7 +139,8 @@ int Table::pack() {
       kept.clear();
       for (long i = 0; i < n; ++i) {
         const char* record = in.data() + i * len;
-        if (record[0] == '*') continue;  // only a star marks a record; any other flag is live
+        // Only a star marks a record; any other flag is live.
+        if (record[0] == '*' && !(keep_marked && keep_marked(record))) continue;
         kept.insert(kept.end(), record, record + len);
         ++live;
         for (std::size_t x = 0; x < indexes_.size(); ++x) {

@@ -54,6 +54,7 @@ void ask_about_posting(int window, const AnalysisSheet& sheet) {
   const PostingOutcome outcome = post_sheet(sheet);
   platform::window_select(window);
   if (outcome.failed) show_posting_failure(outcome);
+  if (!outcome.refused.empty()) platform::message_box({outcome.refused});
   browser::release_fields(window);
 }
 

@@ -8,6 +8,7 @@
 #include "entry/posting_journal.h"
 #include "entry/posting_records.h"
 #include "ledger/ledger.h"
+#include "ledger/vat_returns.h"
 
 namespace entry {
 namespace {
@@ -90,6 +91,16 @@ PostingOutcome post_sheet(const AnalysisSheet& sheet) {
   if (lines.size() < filled.size()) {  // a record could not be built: none is posted
     out.failed = true;
     out.not_posted = filled;
+    return out;
+  }
+  std::vector<FiledReturn> returns;
+  if (read_filed_returns(&returns) != 0) {
+    out.refused = kVatReturnsUnreadable;
+  } else if (const FiledReturn* locked = locked_return_for(returns, sheet.period)) {
+    out.refused = period_locked_text(sheet.period, *locked);
+  }
+  if (!out.refused.empty()) {
+    out.not_posted = lines;
     return out;
   }
   dbase::select_table(CASHB1);

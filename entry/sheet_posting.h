@@ -46,10 +46,14 @@ struct PostingOutcome {
   std::vector<int> not_posted;  // filled lines that are not
   bool failed = false;          // a write failed (the error box has been shown)
   long first_record = 0;        // record number of the first line posted (0: none)
+  // Why nothing was posted when the sheet's period is in a locked VAT return
+  // (ledger/vat_returns.h), for the screen to show; "" otherwise.
+  std::string refused;
 };
 
 // Posts the filled lines of the sheet into CASHB1 (selected by the call) as described above.
-// A sheet with no filled line writes nothing, not even the journal.
+// A sheet with no filled line writes nothing, not even the journal; nor does a sheet whose
+// period is in a locked VAT return (outcome.refused says so).
 PostingOutcome post_sheet(const AnalysisSheet& sheet);
 
 // At start-up, once the ledger is open: when a posting journal is left, finishes that posting

@@ -1,8 +1,8 @@
-// varnholt-report and varnholt-setup --check on a ledger they may only read: its files and
-// folder without write permission, or on a read-only file system. Both open every file for
-// reading only under shared locks: the report is byte for byte the writable ledger's; a writer
-// holding the ledger still makes them say it is held (status 3); readers share it and still
-// keep a writer out. What an opening that may write would mend (a pack or a change cut short)
+// varnholt-report, varnholt-setup --check and varnholt-vat's reading runs on a ledger they may
+// only read: its files and folder without write permission, or on a read-only file system.
+// Each opens every file for reading only under shared locks: the report is byte for byte the
+// writable ledger's; a writer holding the ledger still makes them say it is held (status 3);
+// readers share it and still keep a writer out. What an opening that may write would mend (a pack or a change cut short)
 // is said, and nothing is written.
 //
 // Permissions mean nothing to root, so as root the tools run as nobody (setpriv) on a folder
@@ -142,6 +142,55 @@ TEST_F(ReadOnlyLedger, EveryReportIsByteForByteTheWritableLedgersAndNothingIsTri
   const std::string log = slurp("read-only.log");
   EXPECT_NE(log.find("access books/"), std::string::npos) << "the read-only file system was not in place";
   EXPECT_EQ(writes_tried(log), "");
+  make_writable();
+  EXPECT_EQ(changed_files(before, folder_contents("books")), "");
+}
+
+// varnholt-vat's reading runs (a return shown, --json, --list) read the ledger and VATRET.DBF
+// as the report reads the ledger: the same output as on the writable ledger, nothing tried.
+// --file and --unlock, which write, fail there and change nothing.
+TEST_F(ReadOnlyLedger, TheVatToolReadsFiledReturnsAndItsWritingRunsChangeNothing) {
+  const std::string vat = std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-vat";
+  const Ran filed = run(std::vector<std::string>{vat, "books", "--periods", "1-3", "--file", "--period-key", "26A1"});
+  ASSERT_EQ(filed.status, 0) << filed.err;
+  const std::vector<std::vector<std::string>> reading = {
+      {vat, "books", "--periods", "4-6"},
+      {vat, "books", "--periods", "1-3", "--json", "--exceptions"},
+      {vat, "books", "--list"},
+      {vat, "books", "--list", "--json"}};
+  std::vector<std::string> writable;
+  for (const auto& argv : reading) {
+    const Ran r = run(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    writable.push_back(without_clock(r.out));
+  }
+  ASSERT_NE(writable[2].find("periods  1 to  3"), std::string::npos) << writable[2];
+  const auto before = folder_contents("books");
+  make_read_only();
+  for (ReadOnly way : {ReadOnly::kPermissions, ReadOnly::kFileSystem}) {
+    SCOPED_TRACE(name_of(way));
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+      SCOPED_TRACE(reading[i][2]);
+      const Ran r = run_read_only(way, reading[i]);
+      EXPECT_FALSE(r.hung);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(without_clock(r.out), writable[i]);
+    }
+  }
+  EXPECT_EQ(slurp("read-only.log"), "");  // no write tried, nor asked whether one may be
+  for (ReadOnly way : {ReadOnly::kPermissions, ReadOnly::kFileSystem}) {
+    SCOPED_TRACE(name_of(way));
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{vat, "books", "--periods", "4-6", "--file"},
+                                                 std::vector<std::string>{vat, "books", "--unlock", "1-3"}}) {
+      SCOPED_TRACE(argv[2]);
+      const Ran r = run_read_only(way, argv);
+      EXPECT_FALSE(r.hung);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err, "");
+    }
+  }
+  EXPECT_NE(writes_tried(slurp("read-only.log")), "") << "the read-only file system was not in place";
   make_writable();
   EXPECT_EQ(changed_files(before, folder_contents("books")), "");
 }
