@@ -100,6 +100,23 @@ TEST_F(Rules, AddedItemsAreTheGrossFormsSplitClearedInThePeriod) {
   EXPECT_EQ(folder_files(), after);
 }
 
+// A filed return locks its periods: items are not added to them (the VAT figures would change),
+// while marking the matched items cleared in that period still may be done.
+TEST_F(Rules, NothingIsAddedToAPeriodOfALockedVatReturn) {
+  const std::string file_return = std::string(VARNHOLT_BINARY_DIR) +
+                                  "/tools/varnholt-vat . --periods 4-4 --file --accept-exceptions >vat.out 2>vat.err";
+  ASSERT_EQ(std::system(file_return.c_str()), 0);
+  const auto before = folder_files();
+  const ToolRun r = run_reconcile(". --cash-book 1 --statement s.csv --rules rules.csv --add --apply --period 4");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("Period 4 is in the VAT return filed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(periods 4 to 4); nothing was written"), std::string::npos) << r.err;
+  EXPECT_EQ(folder_files(), before);
+  const ToolRun mark = run_reconcile(". --cash-book 1 --statement s.csv --apply --period 4");
+  EXPECT_EQ(mark.status, 0) << mark.err;
+  EXPECT_NE(folder_files(), before) << "the matched cheque is marked cleared";
+}
+
 TEST_F(Rules, AMalformedRuleStopsTheTool) {
   const struct {
     const char* text;

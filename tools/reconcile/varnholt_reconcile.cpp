@@ -27,6 +27,7 @@
 #include "tools/reconcile/rules.h"
 #include "entry/vat.h"
 #include "tools/reconcile/statement.h"
+#include "ledger/vat_returns.h"
 #include "tools/tool_conventions.h"
 
 namespace {
@@ -192,6 +193,22 @@ int main(int argc, char** argv) {
     entry::load_vat_rates();  // the options record's rates, as the gross entry form loads them
     items = new_items(r.statement.lines, r.match.unmatched_lines, rules);
     if (o.add) records = item_records(items, r.statement.lines, o.cash_book, *o.period);
+  }
+  if (!records.empty()) {
+    // An added item changes the VAT figures of its period: a period of a filed VAT return whose
+    // lock stands takes none, as on the program's screens (a mark of an item cleared may be
+    // made: it changes no VAT figure).
+    std::vector<ledger::FiledReturn> returns;
+    if (ledger::read_filed_returns(&returns) != 0) {
+      cmd.error("%s", ledger::kVatReturnsUnreadable);
+      (void)tools::close_ledger();
+      return tools::kExitFailed;
+    }
+    if (const ledger::FiledReturn* locked = ledger::locked_return_for(returns, *o.period)) {
+      cmd.error("%s; nothing was written", ledger::period_locked_text(*o.period, *locked).c_str());
+      (void)tools::close_ledger();
+      return tools::kExitUsage;
+    }
   }
   std::string report = o.json ? reconciliation_json(r, o.apply, items, o.add) : reconciliation_text(r);
   if (!rules.empty() && !o.json) report += additions_text(r, items, o.add);
