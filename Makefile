@@ -1,10 +1,11 @@
 # The whole interface: make run, make test, make test-clang, make test-kill, make test-sanitize,
-# make bench, make fuzz.
+# make bench, make fuzz, make install, make uninstall, make package.
 BUILD   ?= build
+PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE   := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-clang test-kill test-sanitize test-typing-kill test-storm guide bench fuzz clean
+.PHONY: all deps configure build install uninstall package run test test-clang test-kill test-sanitize test-typing-kill test-storm guide bench fuzz clean
 
 all: build
 
@@ -16,6 +17,20 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The programs, their manual pages and completions and the documentation into $(DESTDIR)$(PREFIX)
+# by CMake's install rules (packaging/CMakeLists.txt). The list of what was put in place is kept
+# in $(BUILD)/installed-files.txt for make uninstall, which removes exactly that.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@scripts/uninstall $(BUILD)/installed-files.txt "$(DESTDIR)" $(PREFIX)
+
+# The Debian package of the same files under /usr: $(BUILD)/package/varnholt_VERSION_amd64.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB --config CPackConfig.cmake
 
 # Builds only the program and the set-up tool, showing the compiler's output only when the
 # build fails; makes the demo ledger when there is none.

@@ -15,6 +15,7 @@
 #include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
 #include "platform/clock.h"
+#include "varnholt_version.h"
 
 namespace tools {
 namespace {
@@ -91,6 +92,7 @@ Command::Command(std::string name, std::string summary) : name_(std::move(name))
   g_name = name_;
   app_.add_option("DIR", dir_, "the folder of the ledger")->required()->type_name("");
   app_.add_flag("--wait", wait_, "while another copy holds the ledger, wait for it instead of ending");
+  app_.set_version_flag("--version", name_ + " " + VARNHOLT_VERSION, "prints the tool's name and version and ends");
   app_.footer("exit status: 0 done, 1 ledger missing or damaged or output failed, 2 wrong arguments, 3 ledger held");
 }
 
@@ -99,6 +101,9 @@ std::optional<int> Command::parse(int argc, char** argv) {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app_.help().c_str(), stdout);
+    return kExitDone;
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
     return kExitDone;
   } catch (const CLI::ParseError& e) {
     error("%s", e.what());

@@ -72,7 +72,7 @@ struct Range {
 std::optional<Range> parse_range(const std::string& text, int max);
 
 // One tool's command line, parsed by CLI11. The command has DIR as its first positional
-// argument (the ledger's folder), --help and --wait; the tool adds its own options to cli()
+// argument (the ledger's folder), --help, --version and --wait; the tool adds its own options to cli()
 // before parse().
 class Command {
  public:
@@ -86,7 +86,8 @@ class Command {
   const std::string& name() const { return name_; }
 
   // Parses argv. nullopt: go on with the tool. Otherwise the status to end with at once:
-  // kExitDone after --help (the help on standard output), kExitUsage after wrong arguments
+  // kExitDone after --help or --version (the help, or the name and version, on standard
+  // output; DIR is not needed then), kExitUsage after wrong arguments
   // (what was wrong as "NAME: ..." and then "NAME: usage: ... (--help says more)", both on
   // standard error).
   std::optional<int> parse(int argc, char** argv);

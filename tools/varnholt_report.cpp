@@ -40,6 +40,7 @@
 #include "reports/report.h"
 #include "reports/reports_menu.h"
 #include "tools/tool_conventions.h"
+#include "varnholt_version.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void usage(std::FILE* to) {
                "  --periods FROM-TO   accounting periods (0 to 99) of reports 6, 7 and 8\n"
                "  --page N            the line count at which a page breaks (0 to 99)\n"
                "  --wait              while another copy holds the ledger, wait for it instead of ending\n"
+               "  --version           prints the tool's name and version and ends\n"
                "  exit status: 0 written, 1 ledger or output failed, 2 wrong arguments, 3 ledger held,\n"
                "    4 written, but over an index out of step with its table (named on standard error;\n"
                "    Reindex in varnholt's main menu, or varnholt-setup --repair, makes it again)\n");
@@ -189,6 +191,10 @@ int main(int argc, char** argv) {
         return kFailed;
       }
       return kDone;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("varnholt-report %s\n", VARNHOLT_VERSION);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kDone : kFailed;
     }
   }
   Arguments args;

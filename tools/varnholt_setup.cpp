@@ -2,6 +2,7 @@
 // varnholt-setup --check DIR | --repair DIR       (tools/ledger_check.h)
 // varnholt-setup --backup [--no-wait] DIR ARCHIVE | --verify ARCHIVE | --restore ARCHIVE DIR
 //                                                  (tools/ledger_backup.h)
+// varnholt-setup --help | --version
 //
 // Makes a new ledger in DIR: the three empty tables and eight indexes and the options record,
 // optionally with a demo year or N generated items, and says what it made. It never
@@ -32,6 +33,7 @@
 #include "tools/ledger_backup.h"
 #include "tools/ledger_check.h"
 #include "tools/setup.h"
+#include "varnholt_version.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void usage() {
                "       varnholt-setup --check DIR | --repair DIR\n"
                "       varnholt-setup --backup [--no-wait] DIR ARCHIVE.tar.gz | --verify ARCHIVE.tar.gz\n"
                "       varnholt-setup --restore ARCHIVE.tar.gz DIR\n"
+               "       varnholt-setup --help | --version\n"
                "  makes a new ledger (tables, indexes and the options record) in DIR\n"
                "  --demo     adds a demo year of a small business\n"
                "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n"
@@ -59,7 +62,8 @@ void usage() {
                "  --backup   writes the ledger in DIR, whole, into one archive with a manifest of its files;\n"
                "             waits while another copy holds the ledger, or with --no-wait ends with status 3\n"
                "  --verify   checks an archive's files against its manifest and the ledger in it, changing nothing\n"
-               "  --restore  verifies an archive and puts its ledger into DIR, which must be empty or new\n");
+               "  --restore  verifies an archive and puts its ledger into DIR, which must be empty or new\n"
+               "  --version  prints the tool's name and version\n");
 }
 
 // A whole number of decimal digits from 0 to kMostItems, or -1.
@@ -186,6 +190,10 @@ int run(int argc, char** argv) {
   }
   Options o;
   if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) return usage(), 0;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("varnholt-setup %s\n", VARNHOLT_VERSION);
+    return 0;
+  }
   if (const std::string problem = read_arguments(argc, argv, &o); !problem.empty()) {
     std::fprintf(stderr, "varnholt-setup: %s\n", problem.c_str());
     return usage(), 2;
