@@ -164,7 +164,10 @@ bool unpack_and_compare(const std::string& path, const std::string& into) {
         written = ::write(fd, block.data(), static_cast<std::size_t>(n)) == n;
       }
     }
-    if (fd >= 0 && ((fsync(fd) != 0) | (::close(fd) != 0))) written = false;
+    if (fd >= 0) {
+      const bool synced = fsync(fd) == 0;  // the descriptor is closed whether or not it synced
+      if (::close(fd) != 0 || !synced) written = false;
+    }
     if (n < 0) {
       say(path + " is damaged (" + name + "): " + archive_error_string(a));
       return false;
