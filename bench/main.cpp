@@ -17,6 +17,7 @@
 #include "bench/report_runs.h"
 #include "bench/sqlite_peer.h"
 #include "bench/summary.h"
+#include "bench/tool_runs.h"
 #include "bench/vat_return_runs.h"
 #include "dbase/dbase.h"
 #include "dbase/standard_descriptors.h"
@@ -111,13 +112,16 @@ int main(int argc, char** argv) {
   if (!make_peer(ctx)) return 1;
   bench::make_workloads(ctx);
   note_plans(ctx);
-  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_vat_return_peer(ctx) != 0) return 1;
+  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_vat_return_peer(ctx) != 0 ||
+      bench::prepare_tool_runs(ctx) != 0)
+    return 1;
   std::printf("\n");
 
   bench::register_rebuild_and_seek();
   bench::register_walk_and_append();
   bench::register_reports();
   bench::register_vat_return();
+  bench::register_tool_runs();
   bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -127,7 +131,9 @@ int main(int argc, char** argv) {
   bench::print_summary(ctx, reporter.seconds());
   bench::print_report_summary(ctx, reporter.seconds());
   bench::print_vat_return_summary(ctx, reporter.seconds());
+  bench::print_tool_summary(ctx, reporter.seconds());
   bench::remove_report_files();
+  bench::remove_tool_files();
   bench::close_peer(ctx.db);
   ledger::close_ledger();
   std::filesystem::remove_all(ctx.dir + "/" + bench::kAppendFolder, ec);
