@@ -3,8 +3,9 @@
 // Times our table engine beside SQLite 3 on the ledger in DIR (made by varnholt-setup
 // --items N): the rows of CASHB1 are loaded into cashb.db in the same folder, then each
 // operation runs on both sides in turn, and a table of the pairs with their ratios and the
-// targets is printed. A missed target is printed, not an error: the exit status is 1 only when
-// the ledger or the database cannot be used or an operation fails.
+// targets is printed. Then the export and the backup, as processes, beside the sqlite3 shell
+// and tar (tool_runs.h). A missed target is printed, not an error: the exit status is 1 only
+// when the ledger or the database cannot be used or an operation fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
