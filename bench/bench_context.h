@@ -76,6 +76,10 @@ Context& context();
 // of the copy is left to fall into a later timed sync. 0 or -1 (printed).
 int copy_file_durably(const std::string& from, const std::string& to);
 
+// The file's size in bytes (as rows) and an FNV-1a hash of its bytes (as sum): two files with
+// the same bytes have the same Check.
+Check file_check(const std::string& path);
+
 // Chooses the seek keys and generates the items to append (fixed seeds).
 void make_workloads(Context& ctx);
 

@@ -3,8 +3,9 @@
 // Times our table engine beside SQLite 3 on the ledger in DIR (made by varnholt-setup
 // --items N): the rows of CASHB1 are loaded into cashb.db in the same folder, then each
 // operation runs on both sides in turn, and a table of the pairs with their ratios and the
-// targets is printed. A missed target is printed, not an error: the exit status is 1 only when
-// the ledger or the database cannot be used or an operation fails.
+// targets is printed. Then the export and the backup, as processes, beside the sqlite3 shell
+// and tar (tool_runs.h). A missed target is printed, not an error: the exit status is 1 only
+// when the ledger or the database cannot be used or an operation fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "bench/report_runs.h"
 #include "bench/sqlite_peer.h"
 #include "bench/summary.h"
+#include "bench/tool_runs.h"
 #include "bench/vat_return_runs.h"
 #include "dbase/dbase.h"
 #include "dbase/standard_descriptors.h"
@@ -111,13 +113,16 @@ int main(int argc, char** argv) {
   if (!make_peer(ctx)) return 1;
   bench::make_workloads(ctx);
   note_plans(ctx);
-  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_vat_return_peer(ctx) != 0) return 1;
+  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_vat_return_peer(ctx) != 0 ||
+      bench::prepare_tool_runs(ctx) != 0)
+    return 1;
   std::printf("\n");
 
   bench::register_rebuild_and_seek();
   bench::register_walk_and_append();
   bench::register_reports();
   bench::register_vat_return();
+  bench::register_tool_runs();
   bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -127,7 +132,9 @@ int main(int argc, char** argv) {
   bench::print_summary(ctx, reporter.seconds());
   bench::print_report_summary(ctx, reporter.seconds());
   bench::print_vat_return_summary(ctx, reporter.seconds());
+  bench::print_tool_summary(ctx, reporter.seconds());
   bench::remove_report_files();
+  bench::remove_tool_files();
   bench::close_peer(ctx.db);
   ledger::close_ledger();
   std::filesystem::remove_all(ctx.dir + "/" + bench::kAppendFolder, ec);

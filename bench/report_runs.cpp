@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,22 +61,6 @@ std::string out_path(const ReportPair& r, const char* side) {
 void empty_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
-}
-
-// The file's size (as rows) and an FNV-1a hash of its bytes (as sum).
-Check file_check(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Check c;
-  unsigned long long hash = 1469598103934665603ULL;
-  static char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i)
-      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
-    c.rows += in.gcount();
-  }
-  c.sum = static_cast<double>(hash >> 11);
-  c.set = true;
-  return c;
 }
 
 void run_ours(benchmark::State& state, const ReportPair& r, const std::string& name) {

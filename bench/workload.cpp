@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -56,6 +57,21 @@ int copy_file_durably(const std::string& from, const std::string& to) {
   if (fd >= 0) ::close(fd);
   if (!synced) std::fprintf(stderr, "varnholt-bench: cannot sync %s\n", to.c_str());
   return synced ? 0 : -1;
+}
+
+Check file_check(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Check c;
+  unsigned long long hash = 1469598103934665603ULL;
+  static char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i)
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+    c.rows += in.gcount();
+  }
+  c.sum = static_cast<double>(hash >> 11);
+  c.set = true;
+  return c;
 }
 
 namespace {

@@ -99,16 +99,16 @@ bool walk_items(const Selection& selection, const std::function<bool(const Item&
   const Fields f = fields_of(table->layout());
   if (!f.found()) return false;
   const long count = table->record_count();
-  std::vector<char> record(static_cast<std::size_t>(table->layout().record_length));
 
   // First the record numbers of each cash book's items, in record order; then each cash
   // book's items in turn, from the lowest number.
   std::map<long, std::vector<long>> by_cash_book;
   for (long n = 1; n <= count; ++n) {
-    if (table->read_stored_record(n, record.data()) != 0) return false;
-    const long cb = whole(record.data(), f.cb);
-    if (!wanted(selection.cash_books, cb) || !wanted(selection.periods, whole(record.data(), f.period))) continue;
-    if (record[0] == '*') {
+    if (table->go(n) != 0) return false;
+    const char* r = table->buffer();
+    const long cb = whole(r, f.cb);
+    if (!wanted(selection.cash_books, cb) || !wanted(selection.periods, whole(r, f.period))) continue;
+    if (r[0] == '*') {
       ++walked->deleted;
       continue;
     }
@@ -119,8 +119,8 @@ bool walk_items(const Selection& selection, const std::function<bool(const Item&
   Item item;
   for (const auto& [cb, records] : by_cash_book) {
     for (const long n : records) {
-      if (table->read_stored_record(n, record.data()) != 0) return false;
-      const char* r = record.data();
+      if (table->go(n) != 0) return false;
+      const char* r = table->buffer();
       item.record = n;
       item.reference = text(r, f.ref);
       item.cash_book = cb;
@@ -146,6 +146,10 @@ bool walk_items(const Selection& selection, const std::function<bool(const Item&
 
 void append_utf8(std::string& out, const std::string& cp437) {
   for (const char byte : cp437) {
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII: the same in both
+      out += byte;
+      continue;
+    }
     const char32_t c = platform::cp437_to_unicode(static_cast<unsigned char>(byte));
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -161,6 +165,26 @@ void append_utf8(std::string& out, const std::string& cp437) {
 }
 
 void append_amount(std::string& out, std::int64_t pennies) {
+  // Written from the pennies, digit by digit, as the table library writes an amount it has
+  // rounded to them; only amounts too large for any ledger field go through the library.
+  constexpr std::int64_t kDirect = 1'000'000'000'000'000;
+  if (pennies > -kDirect && pennies < kDirect) {
+    char buf[24];
+    char* p = buf + sizeof buf;
+    std::uint64_t u = pennies < 0 ? static_cast<std::uint64_t>(-pennies) : static_cast<std::uint64_t>(pennies);
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (pennies < 0) *--p = '-';
+    out.append(p, buf + sizeof buf);
+    return;
+  }
   const std::string text = dbase::format_number(static_cast<double>(pennies) / 100.0, 24, 2);
   out.append(text, text.find_first_not_of(' '));
 }

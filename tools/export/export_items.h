@@ -45,7 +45,8 @@ struct Walked {
 
 // Visits the items of the ledger open in the current directory (tools::open_ledger) in the
 // order above. visit returns false to stop. *walked counts what was met; false when CASHB1 or
-// NAMES1 could not be read (the table library has reported why).
+// NAMES1 could not be read (the table library has reported why). CASHB1 is left on the last
+// record read.
 bool walk_items(const Selection& selection, const std::function<bool(const Item&)>& visit, Walked* walked);
 
 // Code page 437 bytes as UTF-8, appended to out.
