@@ -5,6 +5,7 @@
 
 #include "dbase/error.h"
 #include "dbase/file_io.h"
+#include "ledger/journal_file.h"
 
 namespace entry {
 namespace {
@@ -63,39 +64,18 @@ bool decode(std::string_view bytes, PostingJournal* j) {
 }  // namespace
 
 int write_journal(const PostingJournal& journal) {
-  dbase::FileSystem& fs = dbase::file_system();
-  const std::string temp = temporary_name();
-  if (fs.exists(temp)) fs.remove(temp);  // left by a process that stopped while writing it
-  std::unique_ptr<dbase::File> out = fs.create(temp);
-  if (!out) return fail(dbase::kErrCreate);
-  const std::string bytes = encode(journal);
-  if (out->write_at(0, bytes.data(), bytes.size()) != 0 || out->sync() != 0) {
-    out.reset();
-    fs.remove(temp);
-    return fail(dbase::kErrWrite);
-  }
-  out.reset();
-  if (fs.rename(temp, kJournalFile) != 0) {
-    fs.remove(temp);
-    return fail(dbase::kErrWrite);
-  }
-  if (fs.sync_directory(kJournalFile) != 0) {
-    // The journal may not be durable: without it a crash could leave a sheet half posted.
-    fs.remove(kJournalFile);
-    return fail(dbase::kErrWrite);
-  }
-  return 0;
+  // Without a durable journal a crash could leave a sheet half posted: a failure posts nothing.
+  const int code = ledger::write_journal_file(kJournalFile, temporary_name(), encode(journal));
+  return code == 0 ? 0 : fail(code);
 }
 
 JournalRead read_journal(PostingJournal* journal) {
-  dbase::FileSystem& fs = dbase::file_system();
-  if (!fs.exists(kJournalFile)) return JournalRead::kNone;
-  std::unique_ptr<dbase::File> in = fs.open(kJournalFile);
-  if (!in) return JournalRead::kDamaged;
-  const long long size = in->size();
-  if (size <= 0 || size > kLargestJournal) return JournalRead::kDamaged;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (in->read_at(0, bytes.data(), bytes.size()) != size) return JournalRead::kDamaged;
+  std::string bytes;
+  switch (ledger::read_journal_file(kJournalFile, kLargestJournal, &bytes)) {
+    case ledger::JournalFile::kNone: return JournalRead::kNone;
+    case ledger::JournalFile::kDamaged: return JournalRead::kDamaged;
+    case ledger::JournalFile::kRead: break;
+  }
   return decode(bytes, journal) ? JournalRead::kRead : JournalRead::kDamaged;
 }
 

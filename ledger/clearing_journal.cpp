@@ -9,6 +9,7 @@
 #include "dbase/error.h"
 #include "dbase/file_io.h"
 #include "dbase/table.h"
+#include "ledger/journal_file.h"
 #include "ledger/ledger.h"
 
 namespace ledger {
@@ -17,7 +18,7 @@ namespace {
 constexpr std::string_view kMagic = "VARNHOLT CLEARING JOURNAL 1\n";
 constexpr long long kLargestJournal = 1LL << 30;
 
-std::string temporary_name() { return std::string(kClearingJournalFile) + ".new"; }
+std::string temporary_name() { return kClearingJournalDraft; }
 
 int fail(int code, const std::string& why = "") {
   std::vector<std::string> extra{kClearingJournalFile};
@@ -81,14 +82,12 @@ bool decode(std::string_view bytes, ClearingJournal* j) {
 enum class Read { kNone, kRead, kDamaged };
 
 Read read_journal(ClearingJournal* journal) {
-  dbase::FileSystem& fs = dbase::file_system();
-  if (!fs.exists(kClearingJournalFile)) return Read::kNone;
-  std::unique_ptr<dbase::File> in = fs.open(kClearingJournalFile);
-  if (!in) return Read::kDamaged;
-  const long long size = in->size();
-  if (size <= 0 || size > kLargestJournal) return Read::kDamaged;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (in->read_at(0, bytes.data(), bytes.size()) != size) return Read::kDamaged;
+  std::string bytes;
+  switch (read_journal_file(kClearingJournalFile, kLargestJournal, &bytes)) {
+    case JournalFile::kNone: return Read::kNone;
+    case JournalFile::kDamaged: return Read::kDamaged;
+    case JournalFile::kRead: break;
+  }
   return decode(bytes, journal) ? Read::kRead : Read::kDamaged;
 }
 
@@ -118,27 +117,8 @@ bool matches(const ClearingJournal& j, dbase::Table* table) {
 }  // namespace
 
 int write_clearing_journal(const ClearingJournal& journal) {
-  dbase::FileSystem& fs = dbase::file_system();
-  const std::string temp = temporary_name();
-  if (fs.exists(temp)) fs.remove(temp);
-  std::unique_ptr<dbase::File> out = fs.create(temp);
-  if (!out) return fail(dbase::kErrCreate);
-  const std::string bytes = encode(journal);
-  if (out->write_at(0, bytes.data(), bytes.size()) != 0 || out->sync() != 0) {
-    out.reset();
-    fs.remove(temp);
-    return fail(dbase::kErrWrite);
-  }
-  out.reset();
-  if (fs.rename(temp, kClearingJournalFile) != 0) {
-    fs.remove(temp);
-    return fail(dbase::kErrWrite);
-  }
-  if (fs.sync_directory(kClearingJournalFile) != 0) {
-    fs.remove(kClearingJournalFile);
-    return fail(dbase::kErrWrite);
-  }
-  return 0;
+  const int code = write_journal_file(kClearingJournalFile, temporary_name(), encode(journal));
+  return code == 0 ? 0 : fail(code);
 }
 
 int apply_clearing_journal(const ClearingJournal& j) {

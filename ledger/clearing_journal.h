@@ -27,6 +27,8 @@
 namespace ledger {
 
 inline constexpr const char* kClearingJournalFile = "CASHB1.DBF.clear";
+// Where the journal is written before it is renamed to its own name: a work file once left.
+inline constexpr const char* kClearingJournalDraft = "CASHB1.DBF.clear.new";
 
 struct ClearingJournal {
   long count_before = 0;

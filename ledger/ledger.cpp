@@ -143,7 +143,10 @@ std::vector<std::string> work_files_in(const std::string& dir, TableId id) {
   const auto found = [&](const std::string& name) { return dbase::find_file_nocase(prefix + name); };
   std::vector<std::string> candidates{found(std::string(def.name) + ".DBF") + ".pack"};
   for (const IndexDef& index : def.indexes) candidates.push_back(found(std::string(index.name) + ".NDX") + ".tmp");
-  if (id == TableId::kCashbook) candidates.push_back(prefix + kPostingJournalDraft);
+  if (id == TableId::kCashbook) {
+    candidates.push_back(prefix + kPostingJournalDraft);
+    candidates.push_back(prefix + kClearingJournalDraft);
+  }
   std::vector<std::string> there;
   for (const std::string& path : candidates)
     if (dbase::file_system().exists(path)) there.push_back(path);

@@ -6,6 +6,8 @@
 // fields in ledger_check_table_test.cpp.
 #include "tests/tools/ledger_check_fixture.h"
 
+#include "ledger/clearing_journal.h"
+
 namespace ledger_check {
 namespace {
 
@@ -162,12 +164,14 @@ const Damage kDamages[] = {
        write_file("CBA4.NDX.tmp", "half an index");
        write_file("NAM2.NDX.tmp", "half an index");
        write_file(ledger::kPostingJournalDraft, "VARNHOLT POSTING JOURNAL 1\nCASHB1 3");
+       write_file(ledger::kClearingJournalDraft, "VARNHOLT CLEARING JOURNAL 1\nCASHB1 3");
      },
      {{"OPTION1.DBF.pack", "left over: a work file of a copy of Varnholt that stopped before it finished; the next "
                            "start of varnholt or varnholt-setup --repair removes it"},
       {"CBA4.NDX.tmp", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."},
       {"NAM2.NDX.tmp", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."},
-      {"CASHB1.DBF.sheet.new", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."}},
+      {"CASHB1.DBF.sheet.new", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."},
+      {"CASHB1.DBF.clear.new", "left over: a work file of a copy of Varnholt that stopped before it finished; ..."}},
      0, 0, true},
     {"ChangeCutShortIndexesSound", [] { overwrite("CASHB1.DBF", 14, "\x01"); },
      {{"CASHB1.DBF", "ok: {items} records; a change was cut short, and the next opening rebuilds its indexes"}}, 0, 0,
