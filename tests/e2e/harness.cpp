@@ -28,17 +28,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr Millis kTick{20};            // longest single poll while waiting
 constexpr Millis kDrainAfterExit{2000};  // for the last output once the program has ended
 
-std::string faketime_library() {
-  glob_t found{};
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    path = found.gl_pathv[0];
-  } else if (access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) {
-    path = "/usr/lib/faketime/libfaketime.so.1";
-  }
-  globfree(&found);
-  return path;
-}
 
 void set_env(std::vector<std::pair<std::string, std::string>>* env, const std::string& name,
              const std::string& value) {
@@ -138,6 +127,18 @@ double timeout_scale() {
 }
 
 }  // namespace
+
+std::string faketime_library() {
+  glob_t found{};
+  std::string path;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
+    path = found.gl_pathv[0];
+  } else if (access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) {
+    path = "/usr/lib/faketime/libfaketime.so.1";
+  }
+  globfree(&found);
+  return path;
+}
 
 Millis scaled_timeout(Millis timeout) {
   return Millis(static_cast<long long>(static_cast<double>(timeout.count()) * timeout_scale()));

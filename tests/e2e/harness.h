@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "tests/e2e/cga.h"
 #include "tests/e2e/keys.h"
 #include "tests/e2e/temp_dir.h"
@@ -58,6 +60,11 @@ inline constexpr Millis kTimeout{10000};
 
 // A timeout as the waits use it: multiplied by $VARNHOLT_E2E_TIMEOUT_SCALE when that is set.
 Millis scaled_timeout(Millis timeout);
+
+// The path of Debian's libfaketime, for LD_PRELOAD; empty when it is not installed.
+std::string faketime_library();
+// The exit status of a process as std::system or waitpid gives its status; -1 for a signal.
+inline int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 // What the faked clock does after the program starts.
 enum class FakeClock { kFrozen, kRunning };

@@ -27,15 +27,6 @@ constexpr const char* kFlags = "--accounts 1-250 --periods 2-11 --page 40";
 
 std::string tool_path() { return std::string(VARNHOLT_BINARY_DIR) + "/tools/varnholt-report"; }
 
-std::string faketime_library() {
-  glob_t found{};
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-    path = found.gl_pathv[0];
-  globfree(&found);
-  return path;
-}
-
 // The shell command that runs the tool on `dir` at the tests' frozen clock, its standard
 // output and error into out and err in the folder.
 std::string tool_command(const TempDir& dir, const std::string& args, const char* out = "tool.out",
@@ -44,8 +35,6 @@ std::string tool_command(const TempDir& dir, const std::string& args, const char
          "' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC timeout 60 '" + tool_path() + "' " + args + " >" + out +
          " 2>" + err;
 }
-
-int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 // Sets the report settings of the options record of the ledger in dir.
 testing::AssertionResult set_options(const std::string& dir, int from_acc, int to_acc, int from_per, int to_per,

@@ -26,15 +26,6 @@ constexpr const char* kClock = "2026-02-01 09:05:03";
 constexpr const char* kPeriod1Box = "Period 1 is in the VAT return filed 01/02/26 (periods 1 to 3)";
 constexpr const char* kPeriod2Box = "Period 2 is in the VAT return filed 01/02/26 (periods 1 to 3)";
 
-std::string faketime_library() {
-  glob_t found{};
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-    path = found.gl_pathv[0];
-  globfree(&found);
-  return path;
-}
-
 // varnholt-vat on dir at the tests' clock; its exit status.
 int run_vat(const TempDir& dir, const std::string& args) {
   const std::string command = "cd '" + dir.path() + "' && LD_PRELOAD='" + faketime_library() + "' FAKETIME='" +

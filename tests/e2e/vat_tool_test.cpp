@@ -22,15 +22,6 @@ namespace {
 
 constexpr const char* kClock = "2026-02-01 09:05:03";
 
-std::string faketime_library() {
-  glob_t found{};
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-    path = found.gl_pathv[0];
-  globfree(&found);
-  return path;
-}
-
 // The shell command that runs varnholt-vat on `dir` at the tests' frozen clock, its standard
 // output and error into out and err in the folder.
 std::string vat_command(const TempDir& dir, const std::string& args, const char* out = "vat.out",
@@ -39,8 +30,6 @@ std::string vat_command(const TempDir& dir, const std::string& args, const char*
          "' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC timeout 60 '" + std::string(VARNHOLT_BINARY_DIR) +
          "/tools/varnholt-vat' " + args + " >" + out + " 2>" + err;
 }
-
-int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 class VatToolHeldLedger : public ::testing::Test {
  protected:
