@@ -30,24 +30,14 @@ std::string encode(const PostingJournal& j) {
   return bytes;
 }
 
-// Reads a whole number followed by `end` at *at, moving past both. False if there is none.
-bool number(std::string_view text, std::size_t* at, char end, long* value) {
-  const char* first = text.data() + *at;
-  const char* last = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(first, last, *value);
-  if (ec != std::errc() || ptr == first || ptr == last || *ptr != end) return false;
-  *at = static_cast<std::size_t>(ptr - text.data()) + 1;
-  return true;
-}
-
 bool decode(std::string_view bytes, PostingJournal* j) {
   if (bytes.substr(0, kMagic.size()) != kMagic) return false;
   std::size_t at = kMagic.size();
   if (bytes.substr(at, kTable.size() + 1) != std::string(kTable) + " ") return false;
   at += kTable.size() + 1;
   long count = 0, length = 0, records = 0;
-  if (!number(bytes, &at, ' ', &count) || !number(bytes, &at, ' ', &length) ||
-      !number(bytes, &at, '\n', &records))
+  if (!ledger::read_journal_number(bytes, &at, ' ', &count) || !ledger::read_journal_number(bytes, &at, ' ', &length) ||
+      !ledger::read_journal_number(bytes, &at, '\n', &records))
     return false;
   if (count < 0 || length < 2 || length > 32767 || records < 1) return false;
   if (static_cast<long long>(bytes.size() - at) != static_cast<long long>(records) * (length + 1)) return false;

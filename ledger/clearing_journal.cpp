@@ -37,15 +37,6 @@ std::string encode(const ClearingJournal& j) {
   return bytes;
 }
 
-bool number(std::string_view text, std::size_t* at, char end, long* value) {
-  const char* first = text.data() + *at;
-  const char* last = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(first, last, *value);
-  if (ec != std::errc() || ptr == first || ptr == last || *ptr != end) return false;
-  *at = static_cast<std::size_t>(ptr - text.data()) + 1;
-  return true;
-}
-
 bool bytes_at(std::string_view text, std::size_t* at, long length, std::string* out) {
   if (text.size() < *at + static_cast<std::size_t>(length) + 1 || text[*at + length] != '\n') return false;
   *out = std::string(text.substr(*at, length));
@@ -59,15 +50,17 @@ bool decode(std::string_view bytes, ClearingJournal* j) {
   if (bytes.substr(at, 7) != "CASHB1 ") return false;
   at += 7;
   long count = 0, length = 0, period = 0, marks = 0, appends = 0;
-  if (!number(bytes, &at, ' ', &count) || !number(bytes, &at, ' ', &length) || !number(bytes, &at, ' ', &period) ||
-      !number(bytes, &at, ' ', &marks) || !number(bytes, &at, '\n', &appends))
+  if (!read_journal_number(bytes, &at, ' ', &count) || !read_journal_number(bytes, &at, ' ', &length) ||
+      !read_journal_number(bytes, &at, ' ', &period) || !read_journal_number(bytes, &at, ' ', &marks) ||
+      !read_journal_number(bytes, &at, '\n', &appends))
     return false;
   if (count < 0 || length < 2 || length > 32767 || period < 1 || period > 99 || marks < 0 || appends < 0) return false;
   *j = ClearingJournal{count, static_cast<int>(length), static_cast<int>(period), {}, {}};
   for (long i = 0; i < marks; ++i) {
     long record = 0;
     std::string before;
-    if (!number(bytes, &at, '\n', &record) || record < 1 || record > count || !bytes_at(bytes, &at, length, &before))
+    if (!read_journal_number(bytes, &at, '\n', &record) || record < 1 || record > count ||
+        !bytes_at(bytes, &at, length, &before))
       return false;
     j->marks.emplace_back(record, std::move(before));
   }

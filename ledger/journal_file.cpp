@@ -1,5 +1,6 @@
 #include "ledger/journal_file.h"
 
+#include <charconv>
 #include <memory>
 
 #include "dbase/error.h"
@@ -27,6 +28,15 @@ int write_journal_file(const std::string& path, const std::string& draft, const 
     return dbase::kErrWrite;
   }
   return 0;
+}
+
+bool read_journal_number(std::string_view text, std::size_t* at, char end, long* value) {
+  const char* first = text.data() + *at;
+  const char* last = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(first, last, *value);
+  if (ec != std::errc() || ptr == first || ptr == last || *ptr != end) return false;
+  *at = static_cast<std::size_t>(ptr - text.data()) + 1;
+  return true;
 }
 
 JournalFile read_journal_file(const std::string& path, long long largest, std::string* bytes) {

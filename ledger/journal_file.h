@@ -3,7 +3,9 @@
 // system, so that the fault tests reach them as they reach the tables.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace ledger {
 
@@ -13,6 +15,10 @@ namespace ledger {
 // the bytes is left under either name; when only the folder's sync failed, the journal is
 // removed as well, since a crash could lose it and so it cannot be relied on.
 [[nodiscard]] int write_journal_file(const std::string& path, const std::string& draft, const std::string& bytes);
+
+// Reads a whole number followed by `end` at *at of a journal's text, moving past both; false
+// if there is none.
+[[nodiscard]] bool read_journal_number(std::string_view text, std::size_t* at, char end, long* value);
 
 enum class JournalFile { kNone, kRead, kDamaged };
 // Reads all of path into *bytes: kNone when there is no such file, kDamaged when it cannot be

@@ -25,18 +25,6 @@ std::string g_name = "varnholt";
 int g_errors = 0;
 bool g_held = false;
 
-// A whole number from 0 to max, all of text (at most three digits).
-std::optional<int> number(const std::string& text, int max) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n > max) return std::nullopt;
-  return n;
-}
-
 void install_handlers(bool wait) {
   g_errors = 0;
   g_held = false;
@@ -80,10 +68,22 @@ void start_process() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+std::optional<int> parse_whole_number(const std::string& text, int max) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > max) return std::nullopt;
+  return n;
+}
+
 std::optional<Range> parse_range(const std::string& text, int max) {
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos) return std::nullopt;
-  const std::optional<int> from = number(text.substr(0, dash), max), to = number(text.substr(dash + 1), max);
+  const std::optional<int> from = parse_whole_number(text.substr(0, dash), max),
+                           to = parse_whole_number(text.substr(dash + 1), max);
   if (!from || !to) return std::nullopt;
   return Range{*from, *to};
 }

@@ -70,6 +70,8 @@ struct Range {
 };
 // "FROM-TO" of whole numbers 0 to max (at most three digits each), all of text; nullopt else.
 std::optional<Range> parse_range(const std::string& text, int max);
+// A whole number from 0 to max, all of text (at most three digits); nullopt else.
+std::optional<int> parse_whole_number(const std::string& text, int max);
 
 // One tool's command line, parsed by CLI11. The command has DIR as its first positional
 // argument (the ledger's folder), --help, --version and --wait; the tool adds its own options to cli()

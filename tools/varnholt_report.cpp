@@ -74,24 +74,10 @@ void list_reports(std::FILE* to) {
   for (const reports::MenuReport& r : reports::menu_reports()) std::fprintf(to, "  %s\n", r.text);
 }
 
-// A whole number from 0 to max, all of text.
-std::optional<int> number(const std::string& text, int max) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n > max) return std::nullopt;
-  return n;
-}
-
 std::optional<std::pair<int, int>> range(const std::string& text, int max) {
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos) return std::nullopt;
-  const std::optional<int> from = number(text.substr(0, dash), max), to = number(text.substr(dash + 1), max);
-  if (!from || !to) return std::nullopt;
-  return std::make_pair(*from, *to);
+  const std::optional<tools::Range> r = tools::parse_range(text, max);
+  if (!r) return std::nullopt;
+  return std::make_pair(r->from, r->to);
 }
 
 // Reads the arguments; false (having said why) when they are wrong.
@@ -107,7 +93,7 @@ bool parse(int argc, char** argv, Arguments* a) {
       a->periods = range(argv[++i], 99);
       if (!a->periods) return std::fprintf(stderr, "varnholt-report: --periods takes FROM-TO, 0 to 99\n"), false;
     } else if (arg == "--page" && has_value) {
-      a->page = number(argv[++i], 99);
+      a->page = tools::parse_whole_number(argv[++i], 99);
       if (!a->page) return std::fprintf(stderr, "varnholt-report: --page takes a number, 0 to 99\n"), false;
     } else if (arg == "--wait") {
       a->wait = true;
