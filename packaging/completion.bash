@@ -13,7 +13,9 @@ _varnholt() {
   COMPREPLY=()
   case $prev in
     --format) COMPREPLY=($(compgen -W 'csv journal' -- "$cur")); return ;;
-    --periods|--cash-books|--unlock|--items|--cash-book|--days|--period|--period-key|--closing-balance|--columns)
+    --table) COMPREPLY=($(compgen -W 'OPTION1 CASHB1 NAMES1' -- "$cur")); return ;;
+    --periods|--cash-books|--unlock|--items|--cash-book|--days|--period|--period-key|--closing-balance|--columns|\
+    --record|--since|--last|--entry)
       return ;;
   esac
   if [[ $cur == -* ]]; then

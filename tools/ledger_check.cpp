@@ -1,6 +1,7 @@
 // varnholt-setup --check: one verdict line per file of a ledger, changing nothing.
 #include "tools/ledger_check.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "dbase/table.h"
 #include "ledger/ledger.h"
+#include "ledger/audit_log.h"
+#include "tools/audit_check.h"
 #include "tools/ledger_check_table.h"
 #include "tools/ledger_files.h"
 
@@ -107,8 +110,10 @@ Verdict counted_verdict(Table& table, const Table::CheckState& state, const std:
   return {file, kOk, text};
 }
 
-// Checks one table and its indexes; false when another copy holds it.
-bool check_table(ledger::TableId id, const std::string& dir, std::vector<Verdict>* out) {
+// Checks one table and its indexes; false when another copy holds it. *keep gets the table
+// when its records can be read as the ledger defines them, *flag whether its change flag is set.
+bool check_table(ledger::TableId id, const std::string& dir, std::vector<Verdict>* out, std::unique_ptr<Table>* keep,
+                 bool* flag) {
   const std::string file = std::string(ledger::table_name(id)) + ".DBF";
   const std::string path = ledger_path(dir, file);
   clear_reported();
@@ -147,6 +152,8 @@ bool check_table(ledger::TableId id, const std::string& dir, std::vector<Verdict
     for (const std::string& work : ledger::work_files_in(dir, id))
       out->push_back({work.substr(work.find_last_of('/') + 1), kLeftOver,
                       std::string(kWorkFileLeft) + "; the next start of varnholt or varnholt-setup --repair removes it"});
+  *flag = state.change_cut_short;
+  if (usable) *keep = std::move(table);
   return !state.held;
 }
 
@@ -157,9 +164,17 @@ int check_ledger(const std::string& dir) {
   quiet_library();
   std::vector<Verdict> verdicts;
   bool held = false;
-  for (ledger::TableId id : {ledger::TableId::kOptions, ledger::TableId::kCashbook, ledger::TableId::kNames})
-    held = !check_table(id, dir, &verdicts) || held;
+  std::array<std::unique_ptr<Table>, 3> kept;
+  std::array<bool, 3> flags{};
+  for (ledger::TableId id : {ledger::TableId::kOptions, ledger::TableId::kCashbook, ledger::TableId::kNames}) {
+    const std::size_t t = static_cast<std::size_t>(id);
+    held = !check_table(id, dir, &verdicts, &kept[t], &flags[t]) || held;
+  }
+  const LedgerTables tables = {kept[0].get(), kept[1].get(), kept[2].get()};
+  verdicts.push_back(check_audit_log(dir, tables, flags, held));
+  for (auto& table : kept) table.reset();
   print_verdicts(verdicts);
+  const int files = ledger::kLedgerFiles + (file_exists(ledger_path(dir, ledger::kAuditLogFile)) ? 1 : 0);
   const int faults = count_faults(verdicts);
   if (held) {
     std::printf("varnholt-setup: the ledger in %s is in use by another copy of Varnholt; check it again once that "
@@ -170,7 +185,7 @@ int check_ledger(const std::string& dir) {
     std::printf("varnholt-setup: the ledger in %s has no faults\n", dir.c_str());
     return kExitOk;
   }
-  std::printf("varnholt-setup: %d of the %d files of the ledger in %s %s a fault; %s\n", faults, ledger::kLedgerFiles,
+  std::printf("varnholt-setup: %d of the %d files of the ledger in %s %s a fault; %s\n", faults, files,
               dir.c_str(), faults == 1 ? "has" : "have", advice(verdicts, dir).c_str());
   return kExitFault;
 }

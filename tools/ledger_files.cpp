@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dbase/dbase.h"
+#include "ledger/audit_log.h"
 
 namespace setup {
 namespace {
@@ -35,9 +36,12 @@ const char* word(VerdictKind kind) {
     case kCountCorrected: return "count corrected";
     case kLeftOver: return "left over";
     case kRemoved: return "removed";
+    case kMended: return "mended";
   }
   return "";
 }
+
+bool is_log(const Verdict& v) { return v.file == ledger::kAuditLogFile; }
 
 bool is_table(const Verdict& v) { return v.file.size() > 4 && v.file.compare(v.file.size() - 4, 4, ".DBF") == 0; }
 
@@ -54,13 +58,19 @@ int count_faults(const std::vector<Verdict>& verdicts) {
   int n = 0;
   for (const Verdict& v : verdicts)
     n += v.kind != kOk && v.kind != kMadeAgain && v.kind != kCountCorrected && v.kind != kNotChecked &&
-         v.kind != kLeftOver && v.kind != kRemoved;
+         v.kind != kLeftOver && v.kind != kRemoved && v.kind != kMended;
   return n;
 }
 
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir) {
   bool table = false, index = false, cut_short = false, unwritten = false, count = false;
+  bool log_cut_short = false, log_damaged = false;
   for (const Verdict& v : verdicts) {
+    if (is_log(v)) {
+      log_cut_short = log_cut_short || v.kind == kCutShort;
+      log_damaged = log_damaged || v.kind == kDamaged || v.kind == kNotRepaired;
+      continue;
+    }
     if (v.kind == kCutShort) cut_short = true;
     else if (v.kind == kCountWrong) count = true;
     else if (v.kind == kNotRepaired) unwritten = unwritten || v.detail.compare(0, 10, "its table ") != 0;
@@ -78,6 +88,10 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
   if (index) add("varnholt-setup --repair " + dir + " makes the indexes again from their tables");
   if (unwritten) add("what could not be made stays as it was: run varnholt-setup --repair " + dir + " again once the cause is mended");
   if (table) add("a table that is missing or damaged must come back from a backup (one that is read-only must be made writable)");
+  if (log_cut_short) add("varnholt-setup --repair " + dir + " cuts off the end of " + ledger::kAuditLogFile + " that a write cut short");
+  if (log_damaged)
+    add(std::string("a damaged ") + ledger::kAuditLogFile +
+        ", or one that the tables no longer agree with, cannot be repaired: restore the ledger from a backup");
   return text;
 }
 

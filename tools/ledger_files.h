@@ -20,6 +20,7 @@ enum VerdictKind {
   kCountCorrected,
   kLeftOver,  // a work file of a copy that stopped (ledger::work_files_in); no fault of the ledger
   kRemoved,   // such a file, removed by --repair
+  kMended,    // AUDIT.LOG, its end cut off by --repair (tools/audit_check.h)
 };
 
 // One line of the output: "CBA3.NDX     damaged: 40 entries for 41 records".
@@ -29,8 +30,8 @@ struct Verdict {
   std::string detail;  // may be empty
 };
 void print_verdicts(const std::vector<Verdict>& verdicts);
-// The verdicts that are faults (ok, made again, count corrected, not checked, left over and
-// removed are not).
+// The verdicts that are faults (ok, made again, count corrected, not checked, left over,
+// removed and mended are not).
 int count_faults(const std::vector<Verdict>& verdicts);
 // What the user can do about the faults found, in one clause.
 std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir);

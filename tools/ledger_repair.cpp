@@ -14,6 +14,7 @@
 #include "dbase/table.h"
 #include "dbase/waiting.h"
 #include "ledger/ledger.h"
+#include "tools/audit_check.h"
 #include "tools/ledger_check.h"
 #include "tools/ledger_check_table.h"
 #include "tools/ledger_files.h"
@@ -181,6 +182,10 @@ void repair_table(ledger::TableId id, Opened& o, const std::string& dir, const s
                       "its table " + o.file + (o.table ? " is damaged" : " cannot be opened")});
   }
   if (o.table) remove_work_files(left, out);
+}
+
+// Closes a table repair_table has done with; its change flag goes once its indexes are mended.
+void close_table(Opened& o, std::vector<Verdict>* out) {
   clear_reported();
   if (o.table && o.table->close() != 0)
     out->push_back({o.file, kNotRepaired, "closing it failed: " + reported_fault()});
@@ -221,6 +226,13 @@ int repair_ledger(const std::string& dir) {
   }
   std::vector<Verdict> verdicts;
   for (std::size_t t = 0; t < opened.size(); ++t) repair_table(kTables[t], opened[t], dir, left[t], &verdicts);
+  // Before the tables close: their change flags say which of the log's newest entries a crash
+  // cut short, and a close clears the flags.
+  LedgerTables tables{};
+  for (std::size_t t = 0; t < opened.size(); ++t) tables[static_cast<std::size_t>(kTables[t])] = opened[t].table.get();
+  const Verdict log = repair_audit_log(dir, tables);
+  for (Opened& o : opened) close_table(o, &verdicts);
+  verdicts.push_back(log);
   print_verdicts(verdicts);
   const int faults = count_faults(verdicts), made = made_count(verdicts);
   if (faults > 0) {
@@ -236,15 +248,17 @@ int repair_ledger(const std::string& dir) {
   }
   int removed = 0;
   for (const Verdict& v : verdicts) removed += v.kind == kRemoved;
+  const std::string cut = log.kind == kMended ? std::string(", and the end of ") + log.file + " was cut off" : "";
   if (made == 0) {
-    std::string unchanged = !corrected.empty() ? "no record was changed"
-                            : removed > 0      ? "no table or index was changed"
-                                               : "nothing was changed";
+    std::string unchanged = !corrected.empty()            ? "no record was changed"
+                            : removed > 0 || !cut.empty() ? "no table or index was changed"
+                                                          : "nothing was changed";
     if (removed > 0) unchanged += ", and " + count_of(removed, "work file was", "work files were") + " removed";
-    std::printf("varnholt-setup: every index of the ledger in %s was sound; %s\n", dir.c_str(), unchanged.c_str());
+    std::printf("varnholt-setup: every index of the ledger in %s was sound; %s%s\n", dir.c_str(), unchanged.c_str(),
+                cut.c_str());
   } else {
-    std::printf("varnholt-setup: %d of the 8 indexes of the ledger in %s %s made again; no record was changed\n", made,
-                dir.c_str(), made == 1 ? "was" : "were");
+    std::printf("varnholt-setup: %d of the 8 indexes of the ledger in %s %s made again; no record was changed%s\n",
+                made, dir.c_str(), made == 1 ? "was" : "were", cut.c_str());
   }
   return kExitOk;
 }

@@ -2,6 +2,10 @@
 // varnholt-setup --check DIR | --repair DIR       (tools/ledger_check.h)
 // varnholt-setup --backup [--no-wait] DIR ARCHIVE | --verify ARCHIVE | --restore ARCHIVE DIR
 //                                                  (tools/ledger_backup.h)
+// varnholt-setup --history DIR [--table T] [--record N] [--since DATE] [--last K] [--wait]
+//                                                  (tools/audit_history.h)
+// varnholt-setup --undo DIR --last K | --entry ID [--entry ID ...] [--wait]
+//                                                  (tools/audit_undo.h)
 // varnholt-setup --help | --version
 //
 // Makes a new ledger in DIR: the three empty tables and eight indexes and the options record,
@@ -30,6 +34,9 @@
 #include "dbase/dbase.h"
 #include "dbase/standard_descriptors.h"
 #include "ledger/ledger.h"
+#include "tools/audit_args.h"
+#include "tools/audit_history.h"
+#include "tools/audit_undo.h"
 #include "tools/ledger_backup.h"
 #include "tools/ledger_check.h"
 #include "tools/setup.h"
@@ -53,17 +60,30 @@ void usage() {
                "       varnholt-setup --check DIR | --repair DIR\n"
                "       varnholt-setup --backup [--no-wait] DIR ARCHIVE.tar.gz | --verify ARCHIVE.tar.gz\n"
                "       varnholt-setup --restore ARCHIVE.tar.gz DIR\n"
+               "       varnholt-setup --history DIR [--table T] [--record N] [--since DATE] [--last K] [--wait]\n"
+               "       varnholt-setup --undo DIR --last K | --entry ID [--entry ID ...] [--wait]\n"
                "       varnholt-setup --help | --version\n"
                "  makes a new ledger (tables, indexes and the options record) in DIR\n"
                "  --demo     adds a demo year of a small business\n"
                "  --items N  adds N generated items, 0 to 10000000 (for benchmarks and large tests)\n"
-               "  --check    checks every table and index of the ledger in DIR, changing nothing\n"
-               "  --repair   makes again every index of the ledger in DIR that is missing or damaged\n"
+               "  --check    checks every table and index of the ledger in DIR and its audit log, changing nothing\n"
+               "  --repair   makes again every index of the ledger in DIR that is missing or damaged, and cuts off\n"
+               "             the end of its audit log that a write cut short\n"
                "  --backup   writes the ledger in DIR, whole, into one archive with a manifest of its files;\n"
                "             waits while another copy holds the ledger, or with --no-wait ends with status 3\n"
                "  --verify   checks an archive's files against its manifest and the ledger in it, changing nothing\n"
                "  --restore  verifies an archive and puts its ledger into DIR, which must be empty or new\n"
-               "  --version  prints the tool's name and version\n");
+               "  --history  shows the changes of the ledger in DIR that its audit log (AUDIT.LOG) holds, oldest first:\n"
+               "             --table T of OPTION1, CASHB1 or NAMES1 only, --record N of that record only,\n"
+               "             --since DATE (DD/MM/YYYY, YYYY-MM-DD or DD Mon YYYY) from that day on, --last K the last K\n"
+               "  --undo     takes back the changes of the K newest entries (--last K) or of those named (--entry ID),\n"
+               "             newest first, all or none; an addition is undone by marking its record deleted, and a pack\n"
+               "             cannot be undone (restore a backup)\n"
+               "  --wait     with --history or --undo: waits while another copy holds the ledger, instead of ending\n"
+               "             with status 3\n"
+               "  --version  prints the tool's name and version\n"
+               "exit status: 0 done, 1 ledger missing or damaged or output failed, 2 wrong arguments (or an undo\n"
+               "refused), 3 ledger held\n");
 }
 
 // A whole number of decimal digits from 0 to kMostItems, or -1.
@@ -179,8 +199,26 @@ int backup_modes(int argc, char** argv) {
   return setup::restore_archive(args[0], args[1]);
 }
 
+// The audit log's modes; -1 when argv is neither of them.
+int audit_modes(int argc, char** argv) {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode != "--history" && mode != "--undo") return -1;
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  const setup::audit::Mode which = mode == "--history" ? setup::audit::Mode::kHistory : setup::audit::Mode::kUndo;
+  setup::audit::Arguments a;
+  if (const std::string problem = setup::audit::read_arguments(which, args, &a); !problem.empty()) {
+    std::fprintf(stderr, "varnholt-setup: %s\n", problem.c_str());
+    return usage(), 2;
+  }
+  // A file-size limit is one more full disk: the write fails, instead of ending the run.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  return which == setup::audit::Mode::kHistory ? setup::audit::show_history(a) : setup::audit::undo_entries(a);
+}
+
 int run(int argc, char** argv) {
   if (const int status = backup_modes(argc, argv); status >= 0) return status;
+  if (const int status = audit_modes(argc, argv); status >= 0) return status;
   if (argc >= 2 && (std::strcmp(argv[1], "--check") == 0 || std::strcmp(argv[1], "--repair") == 0)) {
     if (argc != 3 || argv[2][0] == '\0') {
       std::fprintf(stderr, "varnholt-setup: %s takes the folder of one ledger\n", argv[1]);
