@@ -1,7 +1,6 @@
 #include "tools/audit_check.h"
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <map>
 #include <optional>
 #include <utility>
@@ -109,31 +108,11 @@ std::string broken_text(const audit::LogRead& log) {
          "), so it and every later entry cannot be trusted";
 }
 
-// The bytes of an entry in the file, from the fields the reader gave (the frame of
-// ledger/audit_log.h: length, payload, hash, length).
-std::uint64_t entry_bytes(const AuditEntry& e) {
-  std::uint64_t payload = 1 + 8 + 8 + 2 + e.actor.size() + 1 + e.table.size() + 4 + 4;
-  if (e.kind == 'C') payload += e.before.size() + e.after.size();
-  else if (e.kind == 'A') payload += e.after.size();
-  else {
-    payload += 4 + 4;
-    for (const auto& [recno, bytes] : e.removed) payload += 4 + bytes.size();
-  }
-  return 4 + payload + 32 + 4;
-}
-
-// Cuts path to size bytes, durably. "" or why not.
-std::string cut_to(const std::string& path, std::uint64_t size) {
-  std::unique_ptr<dbase::File> f = dbase::file_system().open(path);
-  if (!f || f->truncate(size) != 0 || f->sync() != 0) return std::strerror(errno);
-  return "";
-}
-
 }  // namespace
 
 Verdict check_audit_log(const std::string& dir, const LedgerTables& tables, const std::array<bool, 3>& change_flags,
                         bool held) {
-  const std::string file = ledger::kAuditLogFile;
+  const std::string file = ledger::kAuditLogName;
   const std::string path = ledger_path(dir, file);
   if (!file_exists(path)) return {file, kOk, "no audit log; the next start of varnholt makes one"};
   audit::LogRead log;
@@ -167,7 +146,7 @@ Verdict check_audit_log(const std::string& dir, const LedgerTables& tables, cons
 }
 
 Verdict repair_audit_log(const std::string& dir, const LedgerTables& tables) {
-  const std::string file = ledger::kAuditLogFile;
+  const std::string file = ledger::kAuditLogName;
   const std::string path = ledger_path(dir, file);
   if (!file_exists(path)) return {file, kOk, "no audit log; the next start of varnholt makes one"};
   audit::LogRead log;
@@ -177,23 +156,36 @@ Verdict repair_audit_log(const std::string& dir, const LedgerTables& tables) {
   if (log.result != 0 || log.read.broken_at >= 0)
     return {file, kNotRepaired, broken_text(log) + "; a damaged audit log cannot be repaired"};
   std::array<bool, 3> flags{};
-  for (std::size_t t = 0; t < tables.size(); ++t) flags[t] = tables[t] && tables[t]->mending();
+  std::vector<dbase::Table*> open;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    flags[t] = tables[t] && tables[t]->mending();
+    if (tables[t]) open.push_back(tables[t]);
+  }
   const std::size_t cut_short = cut_short_entries(entries, tables, flags);
   if (!log.read.torn_tail && cut_short == 0) return {file, kOk, entries_text(entries.size()) + ", kept"};
-  std::uint64_t keep = log.read.whole_bytes;
-  for (std::size_t i = entries.size() - cut_short; i < entries.size(); ++i) keep -= entry_bytes(entries[i]);
+  // The writer's opening cuts off a torn end; the reconciling of a locked opening, the entries
+  // whose changes a crash cut short. Neither writes an entry.
+  std::string why;
+  std::unique_ptr<ledger::AuditLog> writer = ledger::AuditLog::open(path, false, &why);
+  if (!writer) return {file, kNotRepaired, "it cannot be opened to be mended: " + why};
+  const bool torn = writer->cut_bytes() > 0;
+  clear_reported();
+  const int cut = ledger::reconcile_audit_log(*writer, open);
+  writer.reset();
   std::string done;
-  if (log.read.torn_tail) done = "the end that a write cut short";
-  if (cut_short > 0) {
-    const std::string first = std::to_string(entries[entries.size() - cut_short].id);
+  if (torn) done = "the end that a write cut short";
+  if (cut > 0) {
+    const std::string first = std::to_string(entries[entries.size() - static_cast<std::size_t>(cut)].id);
     done += (done.empty() ? "" : " and ") +
-            (cut_short == 1 ? "entry " + first + ", of a change a crash cut short"
-                            : "entries " + first + " to " + std::to_string(entries.back().id) +
-                                  ", of changes a crash cut short");
+            (cut == 1 ? "entry " + first + ", of a change a crash cut short"
+                      : "entries " + first + " to " + std::to_string(entries.back().id) + ", of changes a crash cut short");
   }
-  if (const std::string why = cut_to(path, keep); !why.empty())
-    return {file, kNotRepaired, "cutting off " + done + " failed: " + why};
-  return {file, kMended, "cut off " + done + "; " + entries_text(entries.size() - cut_short) + " kept"};
+  if (cut < 0)
+    return {file, kNotRepaired,
+            (done.empty() ? "" : "cut off " + done + ", but ") + "its newest entries could not be reconciled with the "
+                                                                 "tables: " + reported_fault()};
+  if (done.empty()) return {file, kOk, entries_text(entries.size()) + ", kept"};
+  return {file, kMended, "cut off " + done + "; " + entries_text(entries.size() - static_cast<std::size_t>(cut)) + " kept"};
 }
 
 }  // namespace setup

@@ -179,7 +179,7 @@ int undo_entries(const Arguments& a) {
   if (!log.there) return refuse(tools::kExitUsage, "the ledger in " + a.dir + " has no audit log");
   if (log.result != 0 || log.read.broken_at >= 0) {
     const std::string why = log.read.broken_at >= 0 ? "is damaged at " + broken_entry(log.read) : "cannot be read";
-    return refuse(tools::kExitFailed, std::string(ledger::kAuditLogFile) + " " + why + " (" + log.read.fault +
+    return refuse(tools::kExitFailed, std::string(ledger::kAuditLogName) + " " + why + " (" + log.read.fault +
                                           "), so what it says cannot be trusted; restore a backup");
   }
   std::vector<const ledger::AuditEntry*> chosen;

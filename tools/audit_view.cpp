@@ -188,7 +188,7 @@ std::vector<std::string> entry_lines(const ledger::AuditEntry& e, Names& names) 
 
 LogRead read_log() {
   LogRead log;
-  const std::string path = dbase::find_file_nocase(ledger::kAuditLogFile);
+  const std::string path = dbase::find_file_nocase(ledger::kAuditLogName);
   log.there = dbase::file_system().exists(path);
   if (log.there) log.result = ledger::read_audit_log(path, &log.read);
   return log;
@@ -202,17 +202,17 @@ bool say_log_faults(const LogRead& log, const char* tool) {
   if (!log.there) return false;
   const ledger::AuditRead& r = log.read;
   if (log.result != 0 && r.broken_at < 0) {
-    std::fprintf(stderr, "%s: %s cannot be read: %s\n", tool, ledger::kAuditLogFile, r.fault.c_str());
+    std::fprintf(stderr, "%s: %s cannot be read: %s\n", tool, ledger::kAuditLogName, r.fault.c_str());
     return true;
   }
   if (r.broken_at >= 0) {
     std::fprintf(stderr, "%s: %s is damaged at %s (%s); only the entries before it are shown\n", tool,
-                 ledger::kAuditLogFile, broken_entry(r).c_str(), r.fault.c_str());
+                 ledger::kAuditLogName, broken_entry(r).c_str(), r.fault.c_str());
     return true;
   }
   if (r.torn_tail)
     std::fprintf(stderr, "%s: %s ends in a write cut short after its last whole entry; the entries before it are shown\n",
-                 tool, ledger::kAuditLogFile);
+                 tool, ledger::kAuditLogName);
   return false;
 }
 

@@ -174,7 +174,7 @@ int check_ledger(const std::string& dir) {
   verdicts.push_back(check_audit_log(dir, tables, flags, held));
   for (auto& table : kept) table.reset();
   print_verdicts(verdicts);
-  const int files = ledger::kLedgerFiles + (file_exists(ledger_path(dir, ledger::kAuditLogFile)) ? 1 : 0);
+  const int files = ledger::kLedgerFiles + (file_exists(ledger_path(dir, ledger::kAuditLogName)) ? 1 : 0);
   const int faults = count_faults(verdicts);
   if (held) {
     std::printf("varnholt-setup: the ledger in %s is in use by another copy of Varnholt; check it again once that "

@@ -41,7 +41,7 @@ const char* word(VerdictKind kind) {
   return "";
 }
 
-bool is_log(const Verdict& v) { return v.file == ledger::kAuditLogFile; }
+bool is_log(const Verdict& v) { return v.file == ledger::kAuditLogName; }
 
 bool is_table(const Verdict& v) { return v.file.size() > 4 && v.file.compare(v.file.size() - 4, 4, ".DBF") == 0; }
 
@@ -88,9 +88,9 @@ std::string advice(const std::vector<Verdict>& verdicts, const std::string& dir)
   if (index) add("varnholt-setup --repair " + dir + " makes the indexes again from their tables");
   if (unwritten) add("what could not be made stays as it was: run varnholt-setup --repair " + dir + " again once the cause is mended");
   if (table) add("a table that is missing or damaged must come back from a backup (one that is read-only must be made writable)");
-  if (log_cut_short) add("varnholt-setup --repair " + dir + " cuts off the end of " + ledger::kAuditLogFile + " that a write cut short");
+  if (log_cut_short) add("varnholt-setup --repair " + dir + " cuts off the end of " + ledger::kAuditLogName + " that a write cut short");
   if (log_damaged)
-    add(std::string("a damaged ") + ledger::kAuditLogFile +
+    add(std::string("a damaged ") + ledger::kAuditLogName +
         ", or one that the tables no longer agree with, cannot be repaired: restore the ledger from a backup");
   return text;
 }
