@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbase/change_log.h"
 #include "dbase/file_io.h"
 #include "dbase/index.h"
 #include "dbase/pack_journal.h"
@@ -224,6 +225,14 @@ class Table {
 
   [[nodiscard]] int close();
 
+  // The log told of every change of the table's records from now on (change_log.h), or
+  // nullptr for none. Not owned; it must stay until it is replaced or the table is closed.
+  // With a log, every change sets the change flag before it is told (not only a change of
+  // keys), a change the log refuses is not written, and flush() makes the log durable before
+  // it clears the flag. Without one the table behaves as though logs did not exist.
+  void set_change_log(ChangeLog* log) { change_log_ = log; }
+  ChangeLog* change_log() const { return change_log_; }
+
  private:
   Table() = default;
   void set_path(const std::string& path);  // path_, file_name_ and name_
@@ -313,6 +322,7 @@ class Table {
   // The file's length as our last append left it (-1: not known; ask the file).
   long long end_size_ = -1;
   std::vector<char> buffer_, original_;
+  ChangeLog* change_log_ = nullptr;
   std::vector<std::unique_ptr<Index>> indexes_;
   int selected_ = -1;
   std::vector<long> record_locks_;
