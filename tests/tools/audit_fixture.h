@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,7 @@ inline int mark(int table, long recno, bool deleted) {
 // Entries 1 to 6.
 inline testing::AssertionResult make_ledger(const std::string& dir) {
   std::string existing;
+  std::filesystem::create_directory(dir);
   dbase::set_error_handler([](int, const std::vector<std::string>&) {});
   const int made = ledger::create_ledger(dir, &existing);
   dbase::set_error_handler(nullptr);

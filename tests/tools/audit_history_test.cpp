@@ -130,7 +130,9 @@ TEST_F(History, ChoosesTheEntriesAskedFor) {
     const Ran r = setup(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(shown_ids(r.out), c.ids) << r.out;
-    if (c.ids.empty()) EXPECT_EQ(r.out, "varnholt-setup: no entry of the audit log is of those asked for\n");
+    if (c.ids.empty()) {
+      EXPECT_EQ(r.out, "varnholt-setup: no entry of the audit log is of those asked for\n");
+    }
   }
   // A record's lines are the whole history's: the entry with its field lines.
   const Ran one = setup({"--history", "books", "--table", "CASHB1", "--last", "1"});

@@ -228,10 +228,11 @@ TEST_F(Undo, RefusesNamingTheEntryAndWritesNothing) {
     const auto before = tool_process::folder_contents("books");
     const Ran r = undo("books", c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0)
+    if (c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0) {
       EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << r.err;
-    else
+    } else {
       EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_EQ(tool_process::changed_files(before, tool_process::folder_contents("books")), "");
   }
 }
