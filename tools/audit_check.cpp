@@ -120,7 +120,7 @@ Verdict check_audit_log(const std::string& dir, const LedgerTables& tables, cons
   log.result = ledger::read_audit_log(path, &log.read);
   const std::vector<AuditEntry>& entries = log.read.entries;
   if (log.result != 0 || log.read.broken_at >= 0) return {file, kDamaged, broken_text(log)};
-  std::string text = entries_text(entries.size()) + ", whole and chained";
+  std::string text = entries.empty() ? "no entries yet" : entries_text(entries.size()) + ", whole and chained";
   if (held) return {file, kNotChecked, text + "; not compared with the tables, which another copy of Varnholt holds"};
   const std::size_t cut_short = cut_short_entries(entries, tables, change_flags);
   const Disagreement d = disagreement(entries, entries.size() - cut_short, tables);
@@ -142,6 +142,7 @@ Verdict check_audit_log(const std::string& dir, const LedgerTables& tables, cons
     return {file, kOk,
             text + "; " + newest_text(entries, cut_short) + " of " + (cut_short == 1 ? "a change" : "changes") +
                 " a crash cut short, which the next start of varnholt or varnholt-setup --repair cuts off"};
+  if (entries.empty()) return {file, kOk, text};
   return {file, kOk, text + ", and every record is as its newest entry left it"};
 }
 

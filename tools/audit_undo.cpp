@@ -206,10 +206,15 @@ int undo_entries(const Arguments& a) {
   const std::size_t done = apply(steps);
   for (std::size_t i = 0; i < done; ++i) print_entry(*steps[i].entry, names, "undone: ");
   const int closed = tools::close_ledger();
-  if (done < steps.size() || closed != 0) {
-    std::fprintf(stderr, "%s: the undo of entry %llu failed; %zu of the %zu entries %s undone%s\n", kTool,
-                 static_cast<unsigned long long>(done < steps.size() ? steps[done].entry->id : steps.back().entry->id),
-                 done, steps.size(), done == 1 ? "was" : "were", done > 0 ? " (those shown)" : "");
+  if (done < steps.size()) {
+    std::fprintf(stderr, "%s: the undo of entry %llu could not be written; %zu of the %zu entries %s undone%s\n", kTool,
+                 static_cast<unsigned long long>(steps[done].entry->id), done, steps.size(), done == 1 ? "was" : "were",
+                 done > 0 ? " (those shown)" : "");
+    return tools::kExitFailed;
+  }
+  if (closed != 0) {
+    std::fprintf(stderr, "%s: the undo could not be made durable; the ledger in %s may not hold it\n", kTool,
+                 a.dir.c_str());
     return tools::kExitFailed;
   }
   std::printf("%s: %zu %s undone in the ledger in %s, newest first; the audit log holds each undo as a change of its "

@@ -55,7 +55,16 @@ class Backup : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(std::system((kSetup + " --demo books >/dev/null").c_str()), 0);
-    std::ofstream("books/AUDIT.LOG") << "2026-02-01 an audit line\n";
+    // A change through the table library, so that the ledger's AUDIT.LOG holds an entry.
+    ASSERT_EQ(chdir("books"), 0);
+    dbase::set_error_handler([](int, const std::vector<std::string>&) {});
+    ledger::open_ledger();
+    const int added = fixtures::append_name("Workshop", 0, 215);
+    ledger::close_ledger();
+    dbase::set_error_handler(nullptr);
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(added, 0);
+    ASSERT_GT(fs::file_size("books/AUDIT.LOG"), 16u) << "the log holds no entry";
   }
   testing_support::ScratchDir dir_;
 };

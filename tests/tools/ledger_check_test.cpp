@@ -6,6 +6,7 @@
 // fields in ledger_check_table_test.cpp.
 #include "tests/tools/ledger_check_fixture.h"
 
+#include "ledger/audit_log.h"
 #include "ledger/clearing_journal.h"
 
 namespace ledger_check {
@@ -28,8 +29,11 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
   const Ran check = setup("--check books");
   EXPECT_EQ(check.status, d.check_status) << check.out;
   const std::map<std::string, std::string> got = verdicts(check.out);
-  std::size_t lines = std::size(kFiles);  // and one for each work file the case leaves
-  for (const auto& [file, verdict] : d.expected) lines += std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles);
+  // And AUDIT.LOG's, which the case names when it is not "ok...", and one for each work file
+  // the case leaves.
+  std::size_t lines = std::size(kFiles) + 1;
+  for (const auto& [file, verdict] : d.expected)
+    lines += std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles) && file != ledger::kAuditLogName;
   ASSERT_EQ(got.size(), lines) << check.out;
   for (const auto& [file, verdict] : d.expected) {
     if (std::find(std::begin(kFiles), std::end(kFiles), file) == std::end(kFiles)) {
@@ -43,6 +47,9 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
     else
       EXPECT_TRUE(verdict_matches(got.at(file), fill(want->second))) << file << ": " << got.at(file) << "\n"
                                                                       << "want: " << fill(want->second);
+  }
+  if (!d.expected.count(ledger::kAuditLogName)) {
+    EXPECT_EQ(got.count(ledger::kAuditLogName) ? got.at(ledger::kAuditLogName).substr(0, 4) : "", "ok: ") << check.out;
   }
   EXPECT_EQ(all_files(), before_all) << "--check changed a file";
 
@@ -78,7 +85,7 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
   for (const auto& entry : fs::directory_iterator("books")) {
     const std::string name = entry.path().filename();
     EXPECT_TRUE(std::find(std::begin(kFiles), std::end(kFiles), name) != std::end(kFiles) ||
-                name == ledger::kPostingJournal)
+                name == ledger::kPostingJournal || name == ledger::kAuditLogName)
         << name << " left behind\n" << repair.out;
   }
   for (const auto& [file, verdict] : d.expected) {
