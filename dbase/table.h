@@ -262,6 +262,8 @@ class Table {
   // A record changed from before to after in the file and in every index whose key changed,
   // whole or not at all. 0 or < 0 (reported).
   int store_record(long recno, const char* before, const char* after);
+  // Record recno in the file (not the cache) holds bytes; false when it cannot be read.
+  bool stored_bytes_are(long recno, const char* bytes);
   // Rebuilds indexes_[from..] from the records, each on its own. 0 or < 0 (reported).
   int rebuild_indexes(std::size_t from);
   // rebuild_indexes while mending: an index whose rebuild fails (a full disk) is still as the

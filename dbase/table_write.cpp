@@ -43,9 +43,15 @@ int Table::store_record(long recno, const char* before, const char* after) {
       return -1;
     keys_change = keys_change || old_keys[x] != new_keys[x];
   }
+  // A log is told of every change of bytes, after the flag is set and before anything is written.
+  const bool told = change_log_ && std::memcmp(before, after, layout_.record_length) != 0;
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  if (keys_change && write_change_flag(true) != 0) return -1;
+  if ((keys_change || told) && write_change_flag(true) != 0) return -1;
+  if (told && change_log_->record_changing(*this, recno, before, after) != 0) {
+    (void)restore_head(head);
+    return -1;
+  }
   bool done = write_raw(recno, after) == 0;
   begin_changes(indexes_);
   const auto r = static_cast<std::uint32_t>(recno);
@@ -54,10 +60,24 @@ int Table::store_record(long recno, const char* before, const char* after) {
       done = indexes_[x]->remove(old_keys[x], r) == 0 && indexes_[x]->insert(new_keys[x], r) == 0;
   bool undone = end_changes(indexes_, done);
   if (done) return 0;
-  undone = write_raw(recno, before) == 0 && undone;  // a failed write may have written part of it
+  // A failed write may have written part of it.
+  bool record_back = write_raw(recno, before) == 0;
+  undone = record_back && undone;
+  if (told && !record_back) record_back = stored_bytes_are(recno, before);
   if (!undone) keep_change_flag();
-  else if (keys_change) restore_head(head);
+  else if (keys_change || told) restore_head(head);
+  // The record as it was is no change, whatever the indexes still need (the flag has them
+  // rebuilt); a record that may not be is left to the next opening to judge by the entry.
+  if (told && record_back) change_log_->change_abandoned(*this);
   return -1;
+}
+
+bool Table::stored_bytes_are(long recno, const char* bytes) {
+  const std::size_t len = layout_.record_length;
+  std::vector<char> stored(len);
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
+  return file_->read_at(offset, stored.data(), len) == static_cast<long>(len) &&
+         std::memcmp(stored.data(), bytes, len) == 0;
 }
 
 int Table::write_changed() {
@@ -123,7 +143,11 @@ int Table::append() {
   end_size_ = -1;
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  if (!indexes_.empty() && write_change_flag(true) != 0) return -1;
+  if ((!indexes_.empty() || change_log_) && write_change_flag(true) != 0) return -1;
+  if (change_log_ && change_log_->record_changing(*this, recno, nullptr, buffer_.data()) != 0) {
+    (void)restore_head(head);
+    return -1;
+  }
   std::vector<char> bytes(buffer_);
   bytes.push_back(dbf::kEndOfFile);
   bool done = file_->write_at(offset, bytes.data(), bytes.size()) == 0;
@@ -132,9 +156,10 @@ int Table::append() {
   begin_changes(indexes_);
   for (std::size_t x = 0; done && x < indexes_.size(); ++x)
     done = indexes_[x]->insert(keys[x], static_cast<std::uint32_t>(recno)) == 0;
+  bool counted = false;  // the header in the file counts the new record
   if (done) {
     count_ = recno;
-    if (!(done = write_count() == 0)) count_ = recno - 1;
+    if (!(done = counted = write_count() == 0)) count_ = recno - 1;
   }
   bool undone = end_changes(indexes_, done);
   if (!done) {
@@ -148,8 +173,11 @@ int Table::append() {
       undone = false;
     }
     drop_pages(offset, bytes.size());
-    if (restore_head(head) != 0) undone = false;
+    if (restore_head(head) == 0) counted = false;
+    else undone = false;
     if (!undone) keep_change_flag();
+    // A record the header does not count is not added, whatever is left past the count.
+    if (change_log_ && !counted) change_log_->change_abandoned(*this);
     return -1;
   }
   end_size_ = std::max<long long>(size, static_cast<long long>(offset + bytes.size()));
@@ -185,20 +213,39 @@ int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
   if (uncounted_stop(stored_records(), Stopped::kAdd)) return -1;
+  const std::size_t len = layout_.record_length;
+  const long first = count_ + 1;
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
   // Without their keys the open indexes are out of step until the caller reindexes: a crash
   // before then is mended at the next opening.
-  if (!indexes_.empty() && write_change_flag(true) != 0) return -1;
+  if ((!indexes_.empty() || change_log_) && write_change_flag(true) != 0) return -1;
+  // The log is told of each record; the records it was told of are taken back from it while
+  // they are not counted.
+  long told = 0;
+  const auto untell = [&]() {
+    for (; told > 0; --told) change_log_->change_abandoned(*this);
+  };
+  for (; change_log_ && told < n; ++told) {
+    if (change_log_->record_changing(*this, first + told, nullptr, records + told * len) != 0) {
+      untell();
+      (void)restore_head(head);
+      return -1;
+    }
+  }
   end_size_ = -1;
-  const std::size_t len = layout_.record_length;
   std::vector<char> bytes(records, records + n * len);
   bytes.push_back(dbf::kEndOfFile);
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
-  if (file_->write_at(offset, bytes.data(), bytes.size()) != 0) return report_write_failure();
+  if (file_->write_at(offset, bytes.data(), bytes.size()) != 0) {
+    untell();
+    return report_write_failure();
+  }
   cache_drop();
-  const long first = count_ + 1;
   count_ += n;
   if (write_count() != 0) {
     count_ -= n;
+    untell();
     return -1;
   }
   int result = 0;
@@ -208,6 +255,9 @@ int Table::append_batch(const char* records, long n, bool update_indexes) {
     for (long i = 0; i < n; ++i)
       if (index->make_key(records + i * len, key) != 0 || index->insert(key, static_cast<std::uint32_t>(first + i)) != 0)
         result = -1;
+  // The records are counted, but an index lacks some of their keys: the flag stays set, so
+  // that the next opening rebuilds the indexes (a flush would clear it otherwise).
+  if (result != 0) keep_change_flag();
   return result;
 }
 
@@ -226,10 +276,12 @@ void Table::keep_change_flag() {
   (void)write_change_flag(true);
 }
 
-// The change flag is cleared only once the changes it covers are on the disk.
+// The change flag is cleared only once the changes it covers are on the disk, and what the
+// log was told of them before them.
 int Table::flush() {
   if (!file_) return 0;
   int result = write_changed();
+  if (change_log_ && change_log_->sync() != 0) result = -1;
   if (file_->sync() != 0) result = report_write_failure();
   for (const auto& index : indexes_)
     if (index->flush() != 0) result = -1;
