@@ -86,7 +86,7 @@ Disagreement disagreement(const std::vector<AuditEntry>& entries, std::size_t co
 }
 
 std::string entries_text(std::size_t n) {
-  return n == 0 ? "no entries" : count_of(static_cast<long>(n), "entry", "entries");
+  return n == 0 ? "no entries yet" : count_of(static_cast<long>(n), "entry", "entries");
 }
 
 // "the newest entry (41) is" / "the newest 3 entries (39 to 41) are".

@@ -5,7 +5,8 @@
 // next opening finishes or undoes), "in use" or "not checked" (an index whose table could not
 // be read), with what was found, then a line "left over" for each work file that a copy of the
 // program left beside a table when it stopped (ledger::work_files_in; no fault of the ledger,
-// and so no part of the exit status). It changes nothing: each table is opened for reading only,
+// and so no part of the exit status), and last the line of AUDIT.LOG (tools/audit_check.h: its
+// entries whole and chained, and the tables as its newest entries left them). It changes nothing: each table is opened for reading only,
 // under a shared lock tried once, so that a copy of the program holding the ledger is reported
 // and never waited for, and a pack cut short or a change flag is reported, not dealt with.
 // A table is judged before its indexes (ledger_check_table.h): its header and records against
@@ -26,7 +27,8 @@
 // header, written and made durable before any index is looked at again). Opening a table
 // through the library finishes or undoes a pack cut short first, as every opening does. The
 // work files a stopped copy left beside a table it holds are removed, each with its line
-// "removed".
+// "removed". Of AUDIT.LOG it cuts off an end that a write cut short, and the newest entries
+// whose changes a crash cut short, before the tables close (tools/audit_check.h).
 //
 // Exit status of both: 0 every file is sound (or was made sound); 1 a fault was found (or is
 // left); 2 DIR is no folder; 3 another copy holds the ledger (nothing was checked or changed

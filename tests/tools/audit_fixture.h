@@ -55,6 +55,7 @@ class Open {
     std::free(cwd);
     entered_ = chdir(dir.c_str()) == 0;
     fs_.fix_clock(when);
+    dbase::set_read_only(false);  // a tool's opening earlier in this process may have left it set
     dbase::set_error_handler([this](int code, const std::vector<std::string>& extra) {
       std::string text = std::to_string(code);
       for (const std::string& e : extra) text += " " + e;
