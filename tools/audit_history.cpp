@@ -25,12 +25,17 @@ bool matches(const ledger::AuditEntry& e, const Arguments& a) {
 }  // namespace
 
 int show_history(const Arguments& a) {
-  if (const int status = tools::open_ledger(kTool, a.dir, a.wait, tools::LedgerAccess::kReadOnly); status != 0)
-    return status;
+  const int opened = tools::open_ledger(kTool, a.dir, a.wait, tools::LedgerAccess::kReadOnly);
+  // Held (without --wait): the log alone, in the folder open_ledger entered.
+  const bool held = opened == tools::kExitHeld;
+  if (opened != 0 && !held) return opened;
+  if (held)
+    std::fprintf(stderr, "%s: so the history is read from %s alone, without the names of cash books and accounts\n",
+                 kTool, ledger::kAuditLogName);
   LogRead log = read_log();
   if (!log.there) {
     std::printf("%s: the ledger in %s has no audit log\n", kTool, a.dir.c_str());
-    return tools::close_ledger();
+    return held ? tools::kExitDone : tools::close_ledger();
   }
   std::deque<const ledger::AuditEntry*> shown;
   for (const ledger::AuditEntry& e : log.read.entries) {
@@ -45,7 +50,7 @@ int show_history(const Arguments& a) {
     std::printf("%s: %s\n", kTool,
                 log.read.entries.empty() ? "the audit log has no entries" : "no entry of the audit log is of those asked for");
   const bool damaged = say_log_faults(log, kTool);
-  const int closed = tools::close_ledger();
+  const int closed = held ? tools::kExitDone : tools::close_ledger();
   return damaged ? tools::kExitFailed : closed;
 }
 

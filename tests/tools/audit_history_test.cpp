@@ -1,7 +1,7 @@
 // varnholt-setup --history run as a user runs it, on a small ledger whose changes went through
 // the table library with the audit log attached: the exact lines, each filter, a log whose end
-// a write cut short or whose middle is damaged, a ledger without a log, a held ledger, and
-// wrong arguments (of --undo too).
+// a write cut short or whose middle is damaged, a ledger without a log, a held ledger (its log
+// read alone), and wrong arguments (of --undo too).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -172,20 +172,30 @@ TEST_F(History, ShowsTheWholeEntriesBeforeATornEndOrADamagedOne) {
   EXPECT_NE(r.err.find("only the entries before it are shown"), std::string::npos) << r.err;
 }
 
-TEST_F(History, SaysSoOfALedgerWithoutALogAndOfAHeldOne) {
+TEST_F(History, SaysSoOfALedgerWithoutALog) {
   fs::remove("books/AUDIT.LOG");
   Ran r = setup({"--history", "books"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "varnholt-setup: the ledger in books has no audit log\n");
   EXPECT_FALSE(fs::exists("books/AUDIT.LOG")) << "reading made a log";
 
+}
+
+// While another copy holds the ledger, the log is read alone: every entry, no name beside a
+// number (NAMES1 is not read), and standard error says why.
+TEST_F(History, ShowsTheLogAloneWithoutNamesWhileTheLedgerIsHeld) {
   tool_process::TableLocks held("books", false);
   ASSERT_TRUE(held.held());
-  r = setup({"--history", "books"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.out, "");
+  const Ran r = setup({"--history", "books", "--table", "CASHB1", "--last", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "entry 10 at 2026-02-03 14:30:00 by varnholt entry 4: CASHB1 record 2 changed\n"
+            "    DETAILS: Timber -> Timber & nails\n"
+            "    NL_NO: 200 -> 100\n");
   EXPECT_EQ(r.err,
-            "varnholt-setup: OPTION1.DBF is held by another copy of Varnholt; nothing was written (--wait waits for it)\n");
+            "varnholt-setup: OPTION1.DBF is held by another copy of Varnholt; nothing was written (--wait waits for it)\n"
+            "varnholt-setup: so the history is read from AUDIT.LOG alone, without the names of cash books and "
+            "accounts\n");
 }
 
 // The problem on one line, then the usage; nothing is opened.
