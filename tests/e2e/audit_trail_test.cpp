@@ -87,7 +87,7 @@ using Drive = testing::AssertionResult (*)(Terminal& term, const TempDir& dir);
 struct ScreenChange {
   const char* name;
   const char* actor;
-  Prepare prepare;       // changes of the fixture before the case, nullptr for none
+  Prepare prepare;       // changes of the fixture before the case (not logged), or nullptr
   bool in_program;       // the drive starts in the main menu and ends there; else it runs a tool
   Drive drive;
   std::vector<Change> changes;  // in the order the log holds them
@@ -95,8 +95,7 @@ struct ScreenChange {
 
 void PrintTo(const ScreenChange& c, std::ostream* out) { *out << c.name; }
 
-// Screen places of the entry forms (cashbook_fixture.h): the reference, the first name slot,
-// the net amount received of the gross form.
+// Where the cash-book entry forms show the reference (cashbook_fixture.h).
 constexpr int kRefRow = screen_row(2), kRefCol = screen_col(20);
 
 testing::AssertionResult rename_first_name(Terminal& t, const TempDir&) {
