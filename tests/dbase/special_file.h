@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace testing_support {
@@ -25,6 +26,7 @@ struct SpecialFile {
   SpecialKind kind;
   const char* said;  // how the library names it: "a FIFO"
 };
+inline void PrintTo(const SpecialFile& f, std::ostream* out) { *out << f.name; }
 
 inline constexpr SpecialFile kSpecialFiles[] = {
     {"Fifo", SpecialKind::kFifo, "a FIFO"},

@@ -80,6 +80,7 @@ struct BoxCase {
   const char* periods;
   double boxes[9];  // worked out by hand
 };
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
 class VatBoxes : public ::testing::TestWithParam<BoxCase> {
  protected:
