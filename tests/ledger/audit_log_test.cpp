@@ -171,20 +171,25 @@ TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
   ASSERT_EQ(full.entries.size(), 3u);
   const std::size_t frame = whole.size() - (16 + 2 * (whole.size() - 16) / 3);
   const std::size_t two = whole.size() - frame;
+  std::string copied_in_part = whole;  // into room taken ahead: its middle not there yet
+  std::fill(copied_in_part.begin() + static_cast<long>(two) + 40, copied_in_part.end() - 8, '\0');
   struct Case {
     const char* what;
     std::string bytes;
+    bool torn;
   } cases[] = {
-      {"one byte of the newest entry", whole.substr(0, two + 1)},
-      {"its length and part of its payload", whole.substr(0, two + 30)},
-      {"all but its last byte", whole.substr(0, whole.size() - 1)},
-      {"zeros in its place", whole.substr(0, two) + std::string(frame, '\0')},
+      {"one byte of the newest entry", whole.substr(0, two + 1), true},
+      {"its length and part of its payload", whole.substr(0, two + 30), true},
+      {"all but its last byte", whole.substr(0, whole.size() - 1), true},
+      {"its start and end, zeros between", copied_in_part, true},
+      {"part of it, then zeros of room", whole.substr(0, two + 50) + std::string(3000, '\0'), true},
+      {"zeros of room in its place", whole.substr(0, two) + std::string(frame, '\0'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spill(ledger::kAuditLogName, c.bytes);
     AuditRead r = read();
-    EXPECT_TRUE(r.torn_tail);
+    EXPECT_EQ(r.torn_tail, c.torn);
     EXPECT_EQ(r.broken_at, -1);
     EXPECT_EQ(r.entries.size(), 2u);
     EXPECT_EQ(r.whole_bytes, two);
@@ -199,6 +204,15 @@ TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
     }
     EXPECT_EQ(slurp(ledger::kAuditLogName), whole) << "the same third entry again";
   }
+  // Room after a whole newest entry is no entry and nothing torn; the writer cuts it off.
+  spill(ledger::kAuditLogName, whole + std::string(5000, '\0'));
+  AuditRead r = read();
+  EXPECT_FALSE(r.torn_tail);
+  EXPECT_EQ(r.entries.size(), 3u);
+  std::unique_ptr<AuditLog> log = open_log(false);
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->next_id(), 4u);
+  EXPECT_EQ(slurp(ledger::kAuditLogName), whole);
 }
 
 // A changed byte of a middle entry, or of its length, is found by the reader at that entry;
