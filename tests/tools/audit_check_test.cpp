@@ -191,15 +191,16 @@ TEST_F(AuditCheck, BackupCarriesTheLogAndVerifyChecksIt) {
   r = setup({"--check", "again"});
   EXPECT_EQ(r.status, 0) << r.out;
 
-  // A backup of a ledger whose log is damaged does not verify.
+  // A backup of a ledger whose log is damaged does not verify. The byte changed is in the
+  // first entry: a last entry that does not agree with its hash reads as a write cut short.
   std::string damaged = log;
-  damaged[damaged.find("Salse") + 1] = 'e';
+  damaged[ledger::kAuditMagicSize + 8] ^= 1;
   std::ofstream("books/AUDIT.LOG", std::ios::binary | std::ios::trunc) << damaged;
   r = setup({"--backup", "books", "d.tar.gz"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = setup({"--verify", "d.tar.gz"});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(line_of(r.out, "AUDIT.LOG").rfind("damaged: entry 7 is not whole", 0), 0u) << r.out;
+  EXPECT_EQ(line_of(r.out, "AUDIT.LOG").rfind("damaged: entry 1 is not whole", 0), 0u) << r.out;
   EXPECT_NE(r.err.find("d.tar.gz holds a ledger that does not pass the check"), std::string::npos) << r.err;
 }
 
