@@ -22,6 +22,30 @@
 
 namespace dbase {
 
+// A file's first length() bytes mapped for reading (file_mapping.cpp). The mapping is shared
+// with the file: what is written through write_at is seen in it at once, and bytes past the
+// file's end (the file may grow into them) are not to be read. Let go when destroyed; it does
+// not need the File it came from to live on.
+class FileMapping {
+ public:
+  FileMapping(const char* data, std::size_t length) : data_(data), length_(length) {}
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  const char* data() const { return data_; }
+  std::size_t length() const { return length_; }
+  // Copies the n bytes at offset (offset + n <= length()) to out. Another process may have cut
+  // the file short under the mapping: the fault of a page no longer there is caught, never a
+  // SIGBUS, and the result is then false, with zeros in out where those bytes would be; the
+  // mapping holds zeros there from then on, so the caller lets it go.
+  [[nodiscard]] bool copy_out(std::uint64_t offset, void* out, std::size_t n) const;
+
+ private:
+  const char* data_;
+  std::size_t length_;
+};
+
 // Which file an open file or a name stands for: its device and inode. known is false where
 // the file system cannot tell (and, for a name, when there is no such file).
 struct FileId {
@@ -53,6 +77,10 @@ class File {
   virtual int lock_shared(std::uint64_t offset, std::uint64_t length) { return lock(offset, length, false); }
   // The file this is; unknown unless the file system can tell.
   virtual FileId id() { return {}; }
+  // The file's first length bytes mapped for reading (length may reach past the file's end,
+  // so that the file can grow within the mapping), or nullptr where the file cannot be mapped:
+  // by default, and on a file system that refuses it. Readers then read through read_at.
+  virtual std::unique_ptr<FileMapping> map(std::size_t /*length*/) { return nullptr; }
 };
 
 class FileSystem {
