@@ -64,14 +64,35 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
     return 0;
   }
   auto block = std::make_unique<Block>();
-  const long got = file->read_at(std::uint64_t(n) * ndx::kBlockSize, block->bytes, ndx::kBlockSize);
-  if (got != static_cast<long>(ndx::kBlockSize)) return kErrRead;
+  if (const int r = read_block(n, block->bytes); r != 0) return r;
   if (!block_is_sound(block->bytes)) return kErrIndexFile;
   if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
   *out = block->bytes;
   cache[n] = std::move(block);
   ++cached;
   return 0;
+}
+
+// Blocks within the file as this index knows it (file_size) are copied out of the file mapped
+// for reading, which sees every write made through the file: a walk of the whole index makes
+// no system call. The mapping reaches past the file's end, so that the index can grow into
+// it; a block past the mapping maps the file again. A block that reads as no entries there
+// (a file cut short under the mapping reads as zeros) and one whose page is gone are read
+// from the file instead, which tells a short file.
+int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {
+  const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize, end = at + ndx::kBlockSize;
+  if (file_size >= static_cast<long long>(end) && !map_refused && (!map || end > map->length())) {
+    const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
+    map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
+    map_refused = !map;
+  }
+  if (map && end <= map->length() && static_cast<long long>(end) <= file_size) {
+    const bool copied = map->copy_out(at, out, ndx::kBlockSize);
+    if (copied && layout.count(out) != 0) return 0;
+    if (!copied) forget_map();  // a page of it was lost: mapped afresh next time
+  }
+  const long got = file->read_at(at, out, ndx::kBlockSize);
+  return got == static_cast<long>(ndx::kBlockSize) ? 0 : kErrRead;
 }
 
 bool Index::Impl::block_is_sound(const std::uint8_t* b) const {

@@ -42,8 +42,10 @@ struct Index::Impl {
     std::uint32_t block;
     int index;  // leaf: entry (may be -1 or count while settling); branch: child pointer
   };
-  // Past this many cached blocks (32 MiB) the cache is emptied at the start of the next call.
-  static constexpr std::size_t kCacheLimit = 65536;
+  // Past this many cached blocks (4 MiB) the cache is emptied at the start of the next call.
+  // A block not cached is copied out of the mapped file, so the cache is kept small: what a
+  // walk of the whole index reads goes through it and out again.
+  static constexpr std::size_t kCacheLimit = 8192;
 
   std::string path;       // as opened (the name found on disk)
   std::string file_name;  // its last component: "CBA2.NDX"
@@ -58,6 +60,10 @@ struct Index::Impl {
 
   mutable std::vector<std::unique_ptr<Block>> cache;
   mutable std::size_t cached = 0;
+  // The file mapped for reading (index.cpp, read_block), made at the first block read; none
+  // where the file cannot be mapped (map_refused), and blocks are then read with read_at.
+  mutable std::unique_ptr<FileMapping> map;
+  mutable bool map_refused = false;
 
   std::vector<Step> path_;
   bool positioned = false;
@@ -77,6 +83,11 @@ struct Index::Impl {
   // Loads block n (checked: in range, fully readable, count <= M, sound). Returns 0 or an error code
   // (not reported); *out stays valid until the cache is trimmed or cleared.
   int load(std::uint32_t n, const std::uint8_t** out) const;
+  // Block n's bytes as the file holds them, from the mapping or read from the file: 0 or
+  // kErrRead (unchecked otherwise).
+  int read_block(std::uint32_t n, std::uint8_t* out) const;
+  // Lets go of the mapping: the file is another one now.
+  void forget_map() const { map.reset(), map_refused = false; }
   // Writes block n through to the file and into the cache. 0 or an error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
   int store_header();
