@@ -41,6 +41,23 @@ class FileMapping {
   // mapping holds zeros there from then on, so the caller lets it go.
   [[nodiscard]] bool copy_out(std::uint64_t offset, void* out, std::size_t n) const;
 
+  // For bytes used in place in the mapping (an index's blocks): while a Reading lives, a fault
+  // anywhere in the mapping on this thread is caught as copy_out catches it, and faulted()
+  // says so. The mapping must outlive it; copies and Readings made meanwhile keep their own.
+  class Reading {
+   public:
+    explicit Reading(const FileMapping& mapping);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    bool faulted() const;
+
+   private:
+    const char* outer_from_;
+    const char* outer_to_;
+    int outer_faulted_;
+  };
+
  private:
   const char* data_;
   std::size_t length_;

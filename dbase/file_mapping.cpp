@@ -8,7 +8,9 @@
 // of zeros in place of the lost one, notes the fault and returns, so that the copy runs to its
 // end and copy_out returns false; anywhere else, the signal goes on to whatever handled it
 // before us (the terminal's restore, a sanitizer's report) or takes its default course. The
-// mark costs a few stores a copy, and nothing is set up again per copy (no sigsetjmp).
+// mark costs a few loads and stores a copy, and nothing is set up again per copy (no
+// sigsetjmp). A Reading marks a whole mapping the same way, for bytes read in place; the mark
+// of a copy or Reading made inside another is its own, and the outer one's is put back after.
 #include "dbase/file_mapping.h"
 
 #include <sys/mman.h>
@@ -96,7 +98,11 @@ FileMapping::~FileMapping() { munmap(const_cast<char*>(data_), length_); }
 
 bool FileMapping::copy_out(std::uint64_t offset, void* out, std::size_t n) const {
   CopyMark& mark = t_mark;
+  const char* outer_from = mark.from;
+  const char* outer_to = mark.to;
+  const std::sig_atomic_t outer_faulted = mark.faulted;
   const char* from = data_ + offset;
+  mark.faulted = 0;
   mark.from = from;
   mark.to = from + n;
   // The marks are in place before the copy reads, and the copy done before they go, as the
@@ -104,10 +110,33 @@ bool FileMapping::copy_out(std::uint64_t offset, void* out, std::size_t n) const
   std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(out, from, n);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  mark.to = nullptr;
-  if (!mark.faulted) return true;
+  const bool whole = !mark.faulted;
+  mark.to = outer_to;
+  mark.from = outer_from;
+  mark.faulted = outer_faulted;
+  return whole;
+}
+
+FileMapping::Reading::Reading(const FileMapping& mapping)
+    : outer_from_(t_mark.from), outer_to_(t_mark.to), outer_faulted_(t_mark.faulted) {
+  CopyMark& mark = t_mark;
   mark.faulted = 0;
-  return false;
+  mark.from = mapping.data_;
+  mark.to = mapping.data_ + mapping.length_;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+FileMapping::Reading::~Reading() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  CopyMark& mark = t_mark;
+  mark.to = outer_to_;
+  mark.from = outer_from_;
+  mark.faulted = outer_faulted_;
+}
+
+bool FileMapping::Reading::faulted() const {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return t_mark.faulted != 0;
 }
 
 std::unique_ptr<FileMapping> map_for_reading(int fd, std::size_t length) {

@@ -63,6 +63,21 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
     *out = cache[n]->bytes;
     return 0;
   }
+  const std::uint64_t end = std::uint64_t(n + 1) * ndx::kBlockSize;
+  if (viewing && map && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(map->data()) + (end - ndx::kBlockSize);
+    if (n < sound.size() && sound[n]) {
+      *out = b;
+      return 0;
+    }
+    if (layout.count(b) != 0) {  // one of no entries is read from the file (read_block)
+      if (!block_is_sound(b)) return kErrIndexFile;
+      if (sound.size() <= n) sound.resize(std::max<std::size_t>(n + 1, header.blocks));
+      sound[n] = true;
+      *out = b;
+      return 0;
+    }
+  }
   auto block = std::make_unique<Block>();
   if (const int r = read_block(n, block->bytes); r != 0) return r;
   if (!block_is_sound(block->bytes)) return kErrIndexFile;
@@ -73,26 +88,48 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
   return 0;
 }
 
-// Blocks within the file as this index knows it (file_size) are copied out of the file mapped
+// Blocks within the file as this index knows it (file_size) are read out of the file mapped
 // for reading, which sees every write made through the file: a walk of the whole index makes
-// no system call. The mapping reaches past the file's end, so that the index can grow into
-// it; a block past the mapping maps the file again. A block that reads as no entries there
-// (a file cut short under the mapping reads as zeros) and one whose page is gone are read
-// from the file instead, which tells a short file.
+// no system call. The mapping reaches past the file's end, so that the index can grow into it.
+// A block that reads as no entries there (a file cut short under the mapping reads as zeros)
+// and one whose page is gone are read from the file instead, which tells a short file.
+void Index::Impl::refresh_map() const {
+  if (map_lost) forget_map();
+  if (map_refused || !file || file_size < static_cast<long long>(ndx::kBlockSize)) return;
+  if (map && static_cast<std::uint64_t>(file_size) <= map->length()) return;
+  map.reset();
+  sound.clear();
+  const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
+  map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
+  map_refused = !map;
+}
+
 int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {
   const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize, end = at + ndx::kBlockSize;
-  if (file_size >= static_cast<long long>(end) && !map_refused && (!map || end > map->length())) {
-    const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
-    map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
-    map_refused = !map;
-  }
+  if (!viewing && (!map || map_lost || end > map->length())) refresh_map();
   if (map && end <= map->length() && static_cast<long long>(end) <= file_size) {
-    const bool copied = map->copy_out(at, out, ndx::kBlockSize);
-    if (copied && layout.count(out) != 0) return 0;
-    if (!copied) forget_map();  // a page of it was lost: mapped afresh next time
+    const bool whole = map->copy_out(at, out, ndx::kBlockSize);
+    if (whole && layout.count(out) != 0) return 0;
+    if (!whole) map_lost = true;
   }
   const long got = file->read_at(at, out, ndx::kBlockSize);
   return got == static_cast<long>(ndx::kBlockSize) ? 0 : kErrRead;
+}
+
+Index::Impl::Viewing::Viewing(const Impl& m) : m_(m), nested_(m.viewing) {
+  if (nested_) return;
+  m.refresh_map();
+  if (m.map) reading_.emplace(*m.map);
+  m.viewing = true;
+}
+
+bool Index::Impl::Viewing::release() {
+  if (nested_ || !m_.viewing) return false;
+  const bool lost = reading_ && reading_->faulted();
+  reading_.reset();
+  m_.viewing = false;
+  if (lost) m_.map_lost = true;
+  return lost;
 }
 
 bool Index::Impl::block_is_sound(const std::uint8_t* b) const {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +61,15 @@ struct Index::Impl {
 
   mutable std::vector<std::unique_ptr<Block>> cache;
   mutable std::size_t cached = 0;
-  // The file mapped for reading (index.cpp, read_block), made at the first block read; none
-  // where the file cannot be mapped (map_refused), and blocks are then read with read_at.
+  // The file mapped for reading (index.cpp), made at the first block read, and again when the
+  // file has grown past it; none where the file cannot be mapped (map_refused): blocks are then
+  // read with read_at. map_lost: a page of it was lost (the file was cut short under it), so
+  // it is let go of at the next call. sound: the blocks of the mapping checked (block_is_sound)
+  // as they were read in place.
   mutable std::unique_ptr<FileMapping> map;
-  mutable bool map_refused = false;
+  mutable bool map_refused = false, map_lost = false;
+  mutable std::vector<bool> sound;
+  mutable bool viewing = false;  // a Viewing is in force
 
   std::vector<Step> path_;
   bool positioned = false;
@@ -86,8 +92,33 @@ struct Index::Impl {
   // Block n's bytes as the file holds them, from the mapping or read from the file: 0 or
   // kErrRead (unchecked otherwise).
   int read_block(std::uint32_t n, std::uint8_t* out) const;
-  // Lets go of the mapping: the file is another one now.
-  void forget_map() const { map.reset(), map_refused = false; }
+  // Lets go of the mapping: the file is another one now, or a page of it was lost.
+  void forget_map() const { map.reset(), map_refused = map_lost = false, sound.clear(); }
+  // Maps the file when it has no mapping or has grown past it (or lost a page of it). Only
+  // where no block read in place is held: never while viewing.
+  void refresh_map() const;
+
+  // For the span of a call that only reads (the cursor's moves and seeks, the counts, walks and
+  // checks of the entries), a block that is not cached is used in place in the mapped file
+  // instead of being copied into the cache: a walk of the whole index copies nothing, and the
+  // cache holds what changes read. A fault in the mapping meanwhile (the file cut short under
+  // it) is caught, and end() then turns the call's result into -kErrRead. A Viewing made while
+  // one is in force changes nothing.
+  class Viewing {
+   public:
+    explicit Viewing(const Impl& m);
+    ~Viewing() { (void)release(); }
+    Viewing(const Viewing&) = delete;
+    Viewing& operator=(const Viewing&) = delete;
+    // Ends the span: result, or -kErrRead when a page of the mapping was lost during it.
+    long end(long result) { return release() ? -kErrRead : result; }
+
+   private:
+    bool release();  // true when a page was lost
+    const Impl& m_;
+    bool nested_;
+    std::optional<FileMapping::Reading> reading_;
+  };
   // Writes block n through to the file and into the cache. 0 or an error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
   int store_header();

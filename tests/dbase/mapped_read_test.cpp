@@ -71,7 +71,10 @@ class MappedRead : public TableTest {
     ASSERT_GE(table, 0);
     ref = dbase::field_by_name("REF");
     note = dbase::field_by_name("TEXT");
-    if (with_index) ASSERT_GE(index = dbase::open_index("WREF"), 0);
+    if (with_index) {
+      index = dbase::open_index("WREF");
+      ASSERT_GE(index, 0);
+    }
   }
   void add_batch(const std::vector<long>& ids, bool update_indexes) {
     std::string bytes;
@@ -92,7 +95,8 @@ class MappedRead : public TableTest {
     return current_is(model[static_cast<std::size_t>(recno - 1)]);
   }
   std::string current_is(long id) {
-    const std::string r = dbase::field_text(ref), t = dbase::field_text(note);
+    const dbase::Table& wide = *dbase::table_object(table);
+    const std::string r(wide.field_text(ref.field)), t(wide.field_text(note.field));
     if (r != ref_of(id) || t != text_of(id, width_))
       return "record " + std::to_string(dbase::record_number()) + " holds " + r + " " + t.substr(0, 12) +
              ", not item " + std::to_string(id);
