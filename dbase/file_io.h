@@ -13,6 +13,8 @@
 // them closed (what it writes to standard output or error must not land in a table).
 #pragma once
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -40,27 +42,20 @@ class FileMapping {
   // SIGBUS, and the result is then false, with zeros in out where those bytes would be; the
   // mapping holds zeros there from then on, so the caller lets it go.
   [[nodiscard]] bool copy_out(std::uint64_t offset, void* out, std::size_t n) const;
-
-  // For bytes used in place in the mapping (an index's blocks): while a Reading lives, a fault
-  // anywhere in the mapping on this thread is caught as copy_out catches it, and faulted()
-  // says so. The mapping must outlive it; copies and Readings made meanwhile keep their own.
-  class Reading {
-   public:
-    explicit Reading(const FileMapping& mapping);
-    ~Reading();
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-    bool faulted() const;
-
-   private:
-    const char* outer_from_;
-    const char* outer_to_;
-    int outer_faulted_;
-  };
+  // For bytes used in place (an index's blocks): from now on a fault anywhere in the mapping is
+  // caught as copy_out catches it, and lost() says that one was. false when no more mappings
+  // can be watched so (a few dozen are): the bytes are then to be copied out.
+  [[nodiscard]] bool watch();
+  bool lost() const {
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // after the reads it is asked about
+    return lost_ && *lost_ != 0;
+  }
 
  private:
   const char* data_;
   std::size_t length_;
+  int watched_ = -1;                          // its place among the watched mappings
+  const volatile std::sig_atomic_t* lost_ = nullptr;  // that place's fault flag
 };
 
 // Which file an open file or a name stands for: its device and inode. known is false where

@@ -1,16 +1,16 @@
 // Files mapped for reading, and what happens when one is cut short under its mapping.
 //
 // A page of a shared file mapping that lies wholly past the file's end cannot be read: the
-// access raises SIGBUS. A process that shortens a table while this one has it mapped must not
-// end this one, so every read out of a mapping goes through FileMapping::copy_out, which marks
-// the bytes it is copying (per thread) before it copies them. The SIGBUS handler, installed with
-// the first mapping, looks at the address that faulted: inside the marked bytes, it puts a page
-// of zeros in place of the lost one, notes the fault and returns, so that the copy runs to its
-// end and copy_out returns false; anywhere else, the signal goes on to whatever handled it
-// before us (the terminal's restore, a sanitizer's report) or takes its default course. The
-// mark costs a few loads and stores a copy, and nothing is set up again per copy (no
-// sigsetjmp). A Reading marks a whole mapping the same way, for bytes read in place; the mark
-// of a copy or Reading made inside another is its own, and the outer one's is put back after.
+// access raises SIGBUS. A process that shortens a file while this one has it mapped must not
+// end this one. Reads out of a table's mapping go through FileMapping::copy_out, which marks
+// the bytes it is copying (per thread) before it copies them; an index's mapping, whose blocks
+// are used in place, is watched whole (FileMapping::watch). The SIGBUS handler, installed with
+// the first mapping, looks at the address that faulted: inside the marked bytes or a watched
+// mapping, it puts a page of zeros in place of the lost one, notes the fault and returns, so
+// that the reading runs on (over zeros) to where its caller asks whether a fault was caught;
+// anywhere else, the signal goes on to whatever handled it before us (the terminal's restore,
+// a sanitizer's report) or takes its default course. The mark costs a few stores a copy, and
+// nothing is set up again per copy or per call (no sigsetjmp).
 #include "dbase/file_mapping.h"
 
 #include <sys/mman.h>
@@ -32,6 +32,16 @@ struct CopyMark {
 };
 // initial-exec: read in the signal handler without a call into the dynamic loader.
 thread_local CopyMark t_mark __attribute__((tls_model("initial-exec")));
+
+// The watched mappings: [from, to), and whether a page of it was lost. A free place has no
+// from. Set and cleared by the thread that maps and unmaps, read by the handler.
+struct Watched {
+  std::atomic<const char*> from{nullptr};
+  std::atomic<const char*> to{nullptr};
+  volatile std::sig_atomic_t lost = 0;
+};
+constexpr int kWatchedPlaces = 64;
+Watched g_watched[kWatchedPlaces];
 
 struct sigaction g_previous {};
 std::uintptr_t g_page_size = 4096;
@@ -62,14 +72,30 @@ void pass_on(int sig, siginfo_t* info, void* context) {
   if (info->si_code <= 0) raise(sig);  // sent, not caused by an access: it would not recur
 }
 
+// Puts a page of zeros in place of the one at `at`, whose file bytes are gone.
+bool replace_lost_page(const char* at) {
+  void* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(g_page_size - 1));
+  return mmap(page, g_page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
+
 void on_bus_error(int sig, siginfo_t* info, void* context) {
-  CopyMark& mark = t_mark;
   const char* at = static_cast<const char*>(info->si_addr);
-  if (info->si_code > 0 && mark.to && at >= mark.from && at < mark.to) {
-    void* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(g_page_size - 1));
-    if (mmap(page, g_page_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      mark.faulted = 1;
-      return;
+  if (info->si_code > 0) {
+    CopyMark& mark = t_mark;
+    if (mark.to && at >= mark.from && at < mark.to) {
+      if (replace_lost_page(at)) {
+        mark.faulted = 1;
+        return;
+      }
+    } else {
+      for (Watched& w : g_watched) {
+        const char* from = w.from.load(std::memory_order_acquire);
+        if (from && at >= from && at < w.to.load(std::memory_order_relaxed)) {
+          if (!replace_lost_page(at)) break;
+          w.lost = 1;
+          return;
+        }
+      }
     }
   }
   pass_on(sig, info, context);
@@ -94,15 +120,14 @@ void install_handler() {
 
 }  // namespace
 
-FileMapping::~FileMapping() { munmap(const_cast<char*>(data_), length_); }
+FileMapping::~FileMapping() {
+  if (watched_ >= 0) g_watched[watched_].from.store(nullptr, std::memory_order_release);
+  munmap(const_cast<char*>(data_), length_);
+}
 
 bool FileMapping::copy_out(std::uint64_t offset, void* out, std::size_t n) const {
   CopyMark& mark = t_mark;
-  const char* outer_from = mark.from;
-  const char* outer_to = mark.to;
-  const std::sig_atomic_t outer_faulted = mark.faulted;
   const char* from = data_ + offset;
-  mark.faulted = 0;
   mark.from = from;
   mark.to = from + n;
   // The marks are in place before the copy reads, and the copy done before they go, as the
@@ -110,33 +135,25 @@ bool FileMapping::copy_out(std::uint64_t offset, void* out, std::size_t n) const
   std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(out, from, n);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  const bool whole = !mark.faulted;
-  mark.to = outer_to;
-  mark.from = outer_from;
-  mark.faulted = outer_faulted;
-  return whole;
-}
-
-FileMapping::Reading::Reading(const FileMapping& mapping)
-    : outer_from_(t_mark.from), outer_to_(t_mark.to), outer_faulted_(t_mark.faulted) {
-  CopyMark& mark = t_mark;
+  mark.to = nullptr;
+  if (!mark.faulted) return true;
   mark.faulted = 0;
-  mark.from = mapping.data_;
-  mark.to = mapping.data_ + mapping.length_;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return false;
 }
 
-FileMapping::Reading::~Reading() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  CopyMark& mark = t_mark;
-  mark.to = outer_to_;
-  mark.from = outer_from_;
-  mark.faulted = outer_faulted_;
-}
-
-bool FileMapping::Reading::faulted() const {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  return t_mark.faulted != 0;
+bool FileMapping::watch() {
+  if (watched_ >= 0) return true;
+  for (int i = 0; i < kWatchedPlaces; ++i) {
+    Watched& w = g_watched[i];
+    if (w.from.load(std::memory_order_relaxed)) continue;
+    w.lost = 0;
+    w.to.store(data_ + length_, std::memory_order_relaxed);
+    w.from.store(data_, std::memory_order_release);
+    watched_ = i;
+    lost_ = &w.lost;
+    return true;
+  }
+  return false;
 }
 
 std::unique_ptr<FileMapping> map_for_reading(int fd, std::size_t length) {

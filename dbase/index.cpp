@@ -64,7 +64,7 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
     return 0;
   }
   const std::uint64_t end = std::uint64_t(n + 1) * ndx::kBlockSize;
-  if (viewing && map && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
+  if (viewing && in_place && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(map->data()) + (end - ndx::kBlockSize);
     if (n < sound.size() && sound[n]) {
       *out = b;
@@ -95,18 +95,18 @@ int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
 // and one whose page is gone are read from the file instead, which tells a short file.
 void Index::Impl::refresh_map() const {
   if (map_lost) forget_map();
-  if (map_refused || !file || file_size < static_cast<long long>(ndx::kBlockSize)) return;
-  if (map && static_cast<std::uint64_t>(file_size) <= map->length()) return;
+  if (map_refused || !file || file_size < static_cast<long long>(ndx::kBlockSize) || map_is_current()) return;
   map.reset();
   sound.clear();
   const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
   map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
   map_refused = !map;
+  in_place = map && map->watch();
 }
 
 int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {
   const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize, end = at + ndx::kBlockSize;
-  if (!viewing && (!map || map_lost || end > map->length())) refresh_map();
+  if (!viewing && !map_refused && !map_is_current()) refresh_map();
   if (map && end <= map->length() && static_cast<long long>(end) <= file_size) {
     const bool whole = map->copy_out(at, out, ndx::kBlockSize);
     if (whole && layout.count(out) != 0) return 0;
@@ -114,22 +114,6 @@ int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {
   }
   const long got = file->read_at(at, out, ndx::kBlockSize);
   return got == static_cast<long>(ndx::kBlockSize) ? 0 : kErrRead;
-}
-
-Index::Impl::Viewing::Viewing(const Impl& m) : m_(m), nested_(m.viewing) {
-  if (nested_) return;
-  m.refresh_map();
-  if (m.map) reading_.emplace(*m.map);
-  m.viewing = true;
-}
-
-bool Index::Impl::Viewing::release() {
-  if (nested_ || !m_.viewing) return false;
-  const bool lost = reading_ && reading_->faulted();
-  reading_.reset();
-  m_.viewing = false;
-  if (lost) m_.map_lost = true;
-  return lost;
 }
 
 bool Index::Impl::block_is_sound(const std::uint8_t* b) const {

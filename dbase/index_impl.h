@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +62,12 @@ struct Index::Impl {
   mutable std::size_t cached = 0;
   // The file mapped for reading (index.cpp), made at the first block read, and again when the
   // file has grown past it; none where the file cannot be mapped (map_refused): blocks are then
-  // read with read_at. map_lost: a page of it was lost (the file was cut short under it), so
-  // it is let go of at the next call. sound: the blocks of the mapping checked (block_is_sound)
-  // as they were read in place.
+  // read with read_at. in_place: the mapping is watched (FileMapping::watch), so that blocks
+  // can be used in place. map_lost: a page of it was lost (the file was cut short under it),
+  // so it is let go of at the next call. sound: the blocks of the mapping checked
+  // (block_is_sound) as they were used in place.
   mutable std::unique_ptr<FileMapping> map;
-  mutable bool map_refused = false, map_lost = false;
+  mutable bool map_refused = false, map_lost = false, in_place = false;
   mutable std::vector<bool> sound;
   mutable bool viewing = false;  // a Viewing is in force
 
@@ -93,20 +93,28 @@ struct Index::Impl {
   // kErrRead (unchecked otherwise).
   int read_block(std::uint32_t n, std::uint8_t* out) const;
   // Lets go of the mapping: the file is another one now, or a page of it was lost.
-  void forget_map() const { map.reset(), map_refused = map_lost = false, sound.clear(); }
+  void forget_map() const { map.reset(), map_refused = map_lost = in_place = false, sound.clear(); }
   // Maps the file when it has no mapping or has grown past it (or lost a page of it). Only
-  // where no block read in place is held: never while viewing.
+  // where no block used in place is held: never while viewing.
   void refresh_map() const;
+  bool map_is_current() const {
+    return map && !map_lost && static_cast<std::uint64_t>(file_size) <= map->length();
+  }
 
   // For the span of a call that only reads (the cursor's moves and seeks, the counts, walks and
   // checks of the entries), a block that is not cached is used in place in the mapped file
   // instead of being copied into the cache: a walk of the whole index copies nothing, and the
-  // cache holds what changes read. A fault in the mapping meanwhile (the file cut short under
-  // it) is caught, and end() then turns the call's result into -kErrRead. A Viewing made while
-  // one is in force changes nothing.
+  // cache holds what changes read. A page of the mapping lost meanwhile (the file cut short
+  // under it) reads as zeros, which every check of a block lets through as no entries, and
+  // end() then turns the call's result into -kErrRead. A Viewing made while one is in force
+  // changes nothing.
   class Viewing {
    public:
-    explicit Viewing(const Impl& m);
+    explicit Viewing(const Impl& m) : m_(m), nested_(m.viewing) {
+      if (nested_) return;
+      if (!m.map_refused && !m.map_is_current()) m.refresh_map();
+      m.viewing = true;
+    }
     ~Viewing() { (void)release(); }
     Viewing(const Viewing&) = delete;
     Viewing& operator=(const Viewing&) = delete;
@@ -114,11 +122,17 @@ struct Index::Impl {
     long end(long result) { return release() ? -kErrRead : result; }
 
    private:
-    bool release();  // true when a page was lost
+    bool release() {  // true when a page was lost
+      if (nested_ || !m_.viewing) return false;
+      m_.viewing = false;
+      if (!m_.map || !m_.map->lost()) return false;
+      m_.map_lost = true;
+      return true;
+    }
     const Impl& m_;
     bool nested_;
-    std::optional<FileMapping::Reading> reading_;
   };
+
   // Writes block n through to the file and into the cache. 0 or an error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
   int store_header();

@@ -217,6 +217,7 @@ Table::~Table() { (void)close(); }
 
 int Table::close() {
   if (!file_) return 0;
+  cache_drop();  // the mapping goes with the file
   if (checking_ || read_only_) {  // nothing was written; letting go of the file releases its lock
     indexes_.clear();
     file_.reset();
