@@ -123,6 +123,8 @@ class MappedRead : public TableTest {
   }
   long header() const { return dbase::table_object(table)->header_length(); }
 
+  // For the tests that count read calls: tables opened under it stay open until TearDown.
+  FaultyFileSystem fs;
   int width_ = 91;
   int index = -1;
   std::vector<long> model;  // the item of each record, by record number - 1
@@ -232,7 +234,6 @@ class GrowAndShrink : public MappedRead, public ::testing::WithParamInterface<Re
 // Records of 1,000 bytes, so that the table grows by megabytes, past the room its first
 // mapping leaves; then a pack shortens it, and it grows again.
 TEST_P(GrowAndShrink, EveryRecordReadsBackAsWritten) {
-  FaultyFileSystem fs;
   fs.pass_mappings(GetParam().mapped);
   ScopedFileSystem use(fs);
   make_wide(200, 991);
@@ -300,7 +301,6 @@ class MappedIndex : public MappedRead {
 };
 
 TEST_F(MappedIndex, AWholeWalkMakesNextToNoReadCalls) {
-  FaultyFileSystem fs;
   fs.pass_mappings(true);
   ScopedFileSystem use(fs);
   open_wide(true);
