@@ -54,7 +54,7 @@ int Index::Impl::max_depth() const {
 }
 
 void Index::Impl::trim_cache() const {
-  if (cached > kCacheLimit) clear_cache();
+  if (cached > (map ? kCacheLimit : kUnmappedCacheLimit)) clear_cache();
 }
 
 int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {

@@ -42,10 +42,11 @@ struct Index::Impl {
     std::uint32_t block;
     int index;  // leaf: entry (may be -1 or count while settling); branch: child pointer
   };
-  // Past this many cached blocks (4 MiB) the cache is emptied at the start of the next call.
-  // A block not cached is copied out of the mapped file, so the cache is kept small: what a
-  // walk of the whole index reads goes through it and out again.
-  static constexpr std::size_t kCacheLimit = 8192;
+  // Past this many cached blocks the cache is emptied at the start of the next call: 4 MiB
+  // while the file is mapped (the calls that only read use the mapped blocks in place, and a
+  // block not cached is copied out of the mapping cheaply), 32 MiB where it cannot be mapped
+  // and each block not cached is a read of the file.
+  static constexpr std::size_t kCacheLimit = 8192, kUnmappedCacheLimit = 65536;
 
   std::string path;       // as opened (the name found on disk)
   std::string file_name;  // its last component: "CBA2.NDX"
