@@ -57,19 +57,10 @@ void Index::Impl::trim_cache() const {
   if (cached > (map ? kCacheLimit : kUnmappedCacheLimit)) clear_cache();
 }
 
-int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
-  if (n == 0 || n >= header.blocks) return kErrIndexFile;
-  if (n < cache.size() && cache[n]) {
-    *out = cache[n]->bytes;
-    return 0;
-  }
+int Index::Impl::load_anew(std::uint32_t n, const std::uint8_t** out) const {
   const std::uint64_t end = std::uint64_t(n + 1) * ndx::kBlockSize;
   if (viewing && in_place && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(map->data()) + (end - ndx::kBlockSize);
-    if (n < sound.size() && sound[n]) {
-      *out = b;
-      return 0;
-    }
+    const std::uint8_t* b = mapped + (end - ndx::kBlockSize);
     if (layout.count(b) != 0) {  // one of no entries is read from the file (read_block)
       if (!block_is_sound(b)) return kErrIndexFile;
       if (sound.size() <= n) sound.resize(std::max<std::size_t>(n + 1, header.blocks));
@@ -97,11 +88,13 @@ void Index::Impl::refresh_map() const {
   if (map_lost) forget_map();
   if (map_refused || !file || file_size < static_cast<long long>(ndx::kBlockSize) || map_is_current()) return;
   map.reset();
+  mapped = nullptr;
   sound.clear();
   const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
   map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
   map_refused = !map;
   in_place = map && map->watch();
+  if (map) mapped = reinterpret_cast<const std::uint8_t*>(map->data());
 }
 
 int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {

@@ -68,6 +68,7 @@ struct Index::Impl {
   // so it is let go of at the next call. sound: the blocks of the mapping checked
   // (block_is_sound) as they were used in place.
   mutable std::unique_ptr<FileMapping> map;
+  mutable const std::uint8_t* mapped = nullptr;  // map->data()
   mutable bool map_refused = false, map_lost = false, in_place = false;
   mutable std::vector<bool> sound;
   mutable bool viewing = false;  // a Viewing is in force
@@ -88,13 +89,29 @@ struct Index::Impl {
   // A leaf's entries have record numbers and no children; a branch's children are in range.
   bool block_is_sound(const std::uint8_t* b) const;
   // Loads block n (checked: in range, fully readable, count <= M, sound). Returns 0 or an error code
-  // (not reported); *out stays valid until the cache is trimmed or cleared.
-  int load(std::uint32_t n, const std::uint8_t** out) const;
+  // (not reported); *out stays valid until the cache is trimmed or cleared, or, used in place
+  // while viewing, until the Viewing ends.
+  int load(std::uint32_t n, const std::uint8_t** out) const {
+    if (n == 0 || n >= header.blocks) return kErrIndexFile;
+    if (n < cache.size() && cache[n]) {
+      *out = cache[n]->bytes;
+      return 0;
+    }
+    if (viewing && n < sound.size() && sound[n]) {
+      *out = mapped + std::size_t{n} * ndx::kBlockSize;
+      return 0;
+    }
+    return load_anew(n, out);
+  }
+  // load() of a block neither cached nor used in place before.
+  int load_anew(std::uint32_t n, const std::uint8_t** out) const;
   // Block n's bytes as the file holds them, from the mapping or read from the file: 0 or
   // kErrRead (unchecked otherwise).
   int read_block(std::uint32_t n, std::uint8_t* out) const;
   // Lets go of the mapping: the file is another one now, or a page of it was lost.
-  void forget_map() const { map.reset(), map_refused = map_lost = in_place = false, sound.clear(); }
+  void forget_map() const {
+    map.reset(), mapped = nullptr, map_refused = map_lost = in_place = false, sound.clear();
+  }
   // Maps the file when it has no mapping or has grown past it (or lost a page of it). Only
   // where no block used in place is held: never while viewing.
   void refresh_map() const;
@@ -123,12 +140,13 @@ struct Index::Impl {
     long end(long result) { return release() ? -kErrRead : result; }
 
    private:
-    bool release() {  // true when a page was lost
+    // True when a page was lost: caught in place, or by a copy out of the mapping (read_block),
+    // which sets map_lost (clear when the span began: refresh_map lets go of such a mapping).
+    bool release() {
       if (nested_ || !m_.viewing) return false;
       m_.viewing = false;
-      if (!m_.map || !m_.map->lost()) return false;
-      m_.map_lost = true;
-      return true;
+      if (m_.map && m_.map->lost()) m_.map_lost = true;
+      return m_.map_lost;
     }
     const Impl& m_;
     bool nested_;
