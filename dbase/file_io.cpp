@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "dbase/file_mapping.h"
+
 namespace dbase {
 namespace {
 
@@ -76,6 +78,8 @@ class PosixFile final : public File {
     if (::fstat(fd_, &st) != 0) return {};
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
   }
+
+  std::unique_ptr<FileMapping> map(std::size_t length) override { return map_for_reading(fd_, length); }
 
  private:
   int set_lock(short type, std::uint64_t offset, std::uint64_t length, bool waiting) {

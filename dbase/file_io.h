@@ -13,6 +13,8 @@
 // them closed (what it writes to standard output or error must not land in a table).
 #pragma once
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -21,6 +23,40 @@
 #include <vector>
 
 namespace dbase {
+
+// A file's first length() bytes mapped for reading (file_mapping.cpp). The mapping is shared
+// with the file: what is written through write_at is seen in it at once, and bytes past the
+// file's end (the file may grow into them) are not to be read. Let go when destroyed; it does
+// not need the File it came from to live on.
+class FileMapping {
+ public:
+  FileMapping(const char* data, std::size_t length) : data_(data), length_(length) {}
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  const char* data() const { return data_; }
+  std::size_t length() const { return length_; }
+  // Copies the n bytes at offset (offset + n <= length()) to out. Another process may have cut
+  // the file short under the mapping: the fault of a page no longer there is caught, never a
+  // SIGBUS, and the result is then false, with zeros in out where those bytes would be; the
+  // mapping holds zeros there from then on, so the caller lets it go.
+  [[nodiscard]] bool copy_out(std::uint64_t offset, void* out, std::size_t n) const;
+  // For bytes used in place (an index's blocks): from now on a fault anywhere in the mapping is
+  // caught as copy_out catches it, and lost() says that one was. false when no more mappings
+  // can be watched so (a few dozen are): the bytes are then to be copied out.
+  [[nodiscard]] bool watch();
+  bool lost() const {
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // after the reads it is asked about
+    return lost_ && *lost_ != 0;
+  }
+
+ private:
+  const char* data_;
+  std::size_t length_;
+  int watched_ = -1;                          // its place among the watched mappings
+  const volatile std::sig_atomic_t* lost_ = nullptr;  // that place's fault flag
+};
 
 // Which file an open file or a name stands for: its device and inode. known is false where
 // the file system cannot tell (and, for a name, when there is no such file).
@@ -56,6 +92,10 @@ class File {
   // The operating system's descriptor of the file, for a user that maps it into memory; -1
   // when there is none (then only the calls above reach it, as a test's wrapper needs).
   virtual int descriptor() { return -1; }
+  // The file's first length bytes mapped for reading (length may reach past the file's end,
+  // so that the file can grow within the mapping), or nullptr where the file cannot be mapped:
+  // by default, and on a file system that refuses it. Readers then read through read_at.
+  virtual std::unique_ptr<FileMapping> map(std::size_t /*length*/) { return nullptr; }
 };
 
 class FileSystem {

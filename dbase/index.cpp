@@ -54,24 +54,59 @@ int Index::Impl::max_depth() const {
 }
 
 void Index::Impl::trim_cache() const {
-  if (cached > kCacheLimit) clear_cache();
+  if (cached > (map ? kCacheLimit : kUnmappedCacheLimit)) clear_cache();
 }
 
-int Index::Impl::load(std::uint32_t n, const std::uint8_t** out) const {
-  if (n == 0 || n >= header.blocks) return kErrIndexFile;
-  if (n < cache.size() && cache[n]) {
-    *out = cache[n]->bytes;
-    return 0;
+int Index::Impl::load_anew(std::uint32_t n, const std::uint8_t** out) const {
+  const std::uint64_t end = std::uint64_t(n + 1) * ndx::kBlockSize;
+  if (viewing && in_place && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
+    const std::uint8_t* b = mapped + (end - ndx::kBlockSize);
+    if (layout.count(b) != 0) {  // one of no entries is read from the file (read_block)
+      if (!block_is_sound(b)) return kErrIndexFile;
+      if (sound.size() <= n) sound.resize(std::max<std::size_t>(n + 1, header.blocks));
+      sound[n] = true;
+      *out = b;
+      return 0;
+    }
   }
   auto block = std::make_unique<Block>();
-  const long got = file->read_at(std::uint64_t(n) * ndx::kBlockSize, block->bytes, ndx::kBlockSize);
-  if (got != static_cast<long>(ndx::kBlockSize)) return kErrRead;
+  if (const int r = read_block(n, block->bytes); r != 0) return r;
   if (!block_is_sound(block->bytes)) return kErrIndexFile;
   if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
   *out = block->bytes;
   cache[n] = std::move(block);
   ++cached;
   return 0;
+}
+
+// Blocks within the file as this index knows it (file_size) are read out of the file mapped
+// for reading, which sees every write made through the file: a walk of the whole index makes
+// no system call. The mapping reaches past the file's end, so that the index can grow into it.
+// A block that reads as no entries there (a file cut short under the mapping reads as zeros)
+// and one whose page is gone are read from the file instead, which tells a short file.
+void Index::Impl::refresh_map() const {
+  if (map_lost) forget_map();
+  if (map_refused || !file || file_size < static_cast<long long>(ndx::kBlockSize) || map_is_current()) return;
+  map.reset();
+  mapped = nullptr;
+  sound.clear();
+  const std::uint64_t room = std::max<std::uint64_t>(file_size / 4, std::uint64_t{1} << 20);
+  map = file->map(static_cast<std::size_t>((file_size + room + 4095) / 4096 * 4096));
+  map_refused = !map;
+  in_place = map && map->watch();
+  if (map) mapped = reinterpret_cast<const std::uint8_t*>(map->data());
+}
+
+int Index::Impl::read_block(std::uint32_t n, std::uint8_t* out) const {
+  const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize, end = at + ndx::kBlockSize;
+  if (!viewing && !map_refused && !map_is_current()) refresh_map();
+  if (map && end <= map->length() && static_cast<long long>(end) <= file_size) {
+    const bool whole = map->copy_out(at, out, ndx::kBlockSize);
+    if (whole && layout.count(out) != 0) return 0;
+    if (!whole) map_lost = true;
+  }
+  const long got = file->read_at(at, out, ndx::kBlockSize);
+  return got == static_cast<long>(ndx::kBlockSize) ? 0 : kErrRead;
 }
 
 bool Index::Impl::block_is_sound(const std::uint8_t* b) const {

@@ -200,6 +200,7 @@ int Index::Impl::commit_temp(bool keep_on_failure) {
   }
   // The open file now bears the old name; it is the index from here on.
   file = std::move(pending_file);
+  forget_map();
   header = pending_header;
   file_size = static_cast<long long>(pending_image.size());
   std::memcpy(header_block, pending_image.data(), ndx::kBlockSize);

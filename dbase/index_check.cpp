@@ -86,16 +86,25 @@ long Index::Impl::walk(std::vector<Entry>* out, std::string* why) const {
 
 long Index::check(std::string* why) const {
   impl_->trim_cache();
-  return impl_->walk(nullptr, why);
+  Impl::Viewing viewing(*impl_);
+  const long count = impl_->walk(nullptr, why);
+  if (viewing.end(0) != 0) {
+    if (why) *why = "its file was cut short while it was read";
+    return -1;
+  }
+  return count;
 }
 
 int Index::entries(std::vector<Entry>& out) const {
   impl_->trim_cache();
   out.clear();
   std::string why;
-  if (impl_->walk(&out, &why) < 0) {
+  Impl::Viewing viewing(*impl_);
+  const long count = impl_->walk(&out, &why);
+  const long lost = viewing.end(0);
+  if (count < 0 || lost != 0) {
     out.clear();
-    return impl_->fail(kErrIndexFile);
+    return impl_->fail(lost != 0 ? kErrRead : kErrIndexFile);
   }
   return 0;
 }

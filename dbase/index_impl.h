@@ -42,8 +42,11 @@ struct Index::Impl {
     std::uint32_t block;
     int index;  // leaf: entry (may be -1 or count while settling); branch: child pointer
   };
-  // Past this many cached blocks (32 MiB) the cache is emptied at the start of the next call.
-  static constexpr std::size_t kCacheLimit = 65536;
+  // Past this many cached blocks the cache is emptied at the start of the next call: 4 MiB
+  // while the file is mapped (the calls that only read use the mapped blocks in place, and a
+  // block not cached is copied out of the mapping cheaply), 32 MiB where it cannot be mapped
+  // and each block not cached is a read of the file.
+  static constexpr std::size_t kCacheLimit = 8192, kUnmappedCacheLimit = 65536;
 
   std::string path;       // as opened (the name found on disk)
   std::string file_name;  // its last component: "CBA2.NDX"
@@ -58,6 +61,17 @@ struct Index::Impl {
 
   mutable std::vector<std::unique_ptr<Block>> cache;
   mutable std::size_t cached = 0;
+  // The file mapped for reading (index.cpp), made at the first block read, and again when the
+  // file has grown past it; none where the file cannot be mapped (map_refused): blocks are then
+  // read with read_at. in_place: the mapping is watched (FileMapping::watch), so that blocks
+  // can be used in place. map_lost: a page of it was lost (the file was cut short under it),
+  // so it is let go of at the next call. sound: the blocks of the mapping checked
+  // (block_is_sound) as they were used in place.
+  mutable std::unique_ptr<FileMapping> map;
+  mutable const std::uint8_t* mapped = nullptr;  // map->data()
+  mutable bool map_refused = false, map_lost = false, in_place = false;
+  mutable std::vector<bool> sound;
+  mutable bool viewing = false;  // a Viewing is in force
 
   std::vector<Step> path_;
   bool positioned = false;
@@ -75,8 +89,69 @@ struct Index::Impl {
   // A leaf's entries have record numbers and no children; a branch's children are in range.
   bool block_is_sound(const std::uint8_t* b) const;
   // Loads block n (checked: in range, fully readable, count <= M, sound). Returns 0 or an error code
-  // (not reported); *out stays valid until the cache is trimmed or cleared.
-  int load(std::uint32_t n, const std::uint8_t** out) const;
+  // (not reported); *out stays valid until the cache is trimmed or cleared, or, used in place
+  // while viewing, until the Viewing ends.
+  int load(std::uint32_t n, const std::uint8_t** out) const {
+    if (n == 0 || n >= header.blocks) return kErrIndexFile;
+    if (n < cache.size() && cache[n]) {
+      *out = cache[n]->bytes;
+      return 0;
+    }
+    if (viewing && n < sound.size() && sound[n]) {
+      *out = mapped + std::size_t{n} * ndx::kBlockSize;
+      return 0;
+    }
+    return load_anew(n, out);
+  }
+  // load() of a block neither cached nor used in place before.
+  int load_anew(std::uint32_t n, const std::uint8_t** out) const;
+  // Block n's bytes as the file holds them, from the mapping or read from the file: 0 or
+  // kErrRead (unchecked otherwise).
+  int read_block(std::uint32_t n, std::uint8_t* out) const;
+  // Lets go of the mapping: the file is another one now, or a page of it was lost.
+  void forget_map() const {
+    map.reset(), mapped = nullptr, map_refused = map_lost = in_place = false, sound.clear();
+  }
+  // Maps the file when it has no mapping or has grown past it (or lost a page of it). Only
+  // where no block used in place is held: never while viewing.
+  void refresh_map() const;
+  bool map_is_current() const {
+    return map && !map_lost && static_cast<std::uint64_t>(file_size) <= map->length();
+  }
+
+  // For the span of a call that only reads (the cursor's moves and seeks, the counts, walks and
+  // checks of the entries), a block that is not cached is used in place in the mapped file
+  // instead of being copied into the cache: a walk of the whole index copies nothing, and the
+  // cache holds what changes read. A page of the mapping lost meanwhile (the file cut short
+  // under it) reads as zeros, which every check of a block lets through as no entries, and
+  // end() then turns the call's result into -kErrRead. A Viewing made while one is in force
+  // changes nothing.
+  class Viewing {
+   public:
+    explicit Viewing(const Impl& m) : m_(m), nested_(m.viewing) {
+      if (nested_) return;
+      if (!m.map_refused && !m.map_is_current()) m.refresh_map();
+      m.viewing = true;
+    }
+    ~Viewing() { (void)release(); }
+    Viewing(const Viewing&) = delete;
+    Viewing& operator=(const Viewing&) = delete;
+    // Ends the span: result, or -kErrRead when a page of the mapping was lost during it.
+    long end(long result) { return release() ? -kErrRead : result; }
+
+   private:
+    // True when a page was lost: caught in place, or by a copy out of the mapping (read_block),
+    // which sets map_lost (clear when the span began: refresh_map lets go of such a mapping).
+    bool release() {
+      if (nested_ || !m_.viewing) return false;
+      m_.viewing = false;
+      if (m_.map && m_.map->lost()) m_.map_lost = true;
+      return m_.map_lost;
+    }
+    const Impl& m_;
+    bool nested_;
+  };
+
   // Writes block n through to the file and into the cache. 0 or an error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
   int store_header();

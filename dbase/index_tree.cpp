@@ -4,6 +4,7 @@
 // carry no record numbers (readers of the format expect 0 there), so a descent to an exact
 // (key, record number) place among equal keys that span several children compares against
 // each candidate child's largest entry, found down its rightmost edge.
+#include <algorithm>
 #include <cstring>
 
 #include "dbase/index_impl.h"
@@ -165,17 +166,24 @@ long Index::Impl::finish(long result) {
 int Index::visit_entries(const std::function<bool(std::string_view, std::uint32_t)>& visit) {
   Impl& m = *impl_;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   m.path_.clear();
   m.positioned = false;
-  if (const int r = m.descend_edge(m.header.root, false); r != 0) return static_cast<int>(m.finish(-r));
+  if (const int r = m.descend_edge(m.header.root, false); r != 0)
+    return static_cast<int>(m.finish(viewing.end(-r)));
   for (;;) {
     m.trim_cache();  // no block is held here: the path is of block numbers
-    if (const long r = m.settle_forward(); r <= 0) return static_cast<int>(m.finish(r));
+    if (const long r = m.settle_forward(); r <= 0) return static_cast<int>(m.finish(viewing.end(r)));
     const std::uint8_t* b;
-    if (const int r = m.load(m.path_.back().block, &b); r != 0) return static_cast<int>(m.finish(-r));
+    if (const int r = m.load(m.path_.back().block, &b); r != 0)
+      return static_cast<int>(m.finish(viewing.end(-r)));
     const int count = m.layout.count(b);
     for (int& i = m.path_.back().index; i < count; ++i) {
-      if (!visit(m.layout.key_view(b, i), m.layout.recno(b, i))) return static_cast<int>(m.finish(0));
+      // A sound leaf has no entry of record 0: a page lost under the mapping reads as zeros,
+      // and settle_forward then ends the walk (viewing.end says why).
+      const std::uint32_t recno = m.layout.recno(b, i);
+      if (recno == 0) break;
+      if (!visit(m.layout.key_view(b, i), recno)) return static_cast<int>(m.finish(viewing.end(0)));
     }
   }
 }
@@ -183,20 +191,22 @@ int Index::visit_entries(const std::function<bool(std::string_view, std::uint32_
 long Index::count_entries() {
   Impl& m = *impl_;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   m.path_.clear();
   m.positioned = false;
-  if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(-r);
+  if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(viewing.end(-r));
   long entries = 0;
   for (;;) {
     m.trim_cache();
     const std::uint8_t* b;
-    if (const int r = m.load(m.path_.back().block, &b); r != 0) return m.finish(-r);
+    if (const int r = m.load(m.path_.back().block, &b); r != 0) return m.finish(viewing.end(-r));
     const int count = m.layout.count(b);
     entries += count;
     m.path_.back().index = count;  // past the leaf's end: settle_forward goes on to the next leaf
     const long r = m.settle_forward();
-    if (r < 0) return m.finish(r);
+    if (r < 0) return m.finish(viewing.end(r));
     if (r == 0) {  // past the last leaf
+      if (const long e = viewing.end(entries); e < 0) return m.finish(e);
       m.finish(0);
       return entries;
     }
@@ -208,55 +218,62 @@ double Index::key_number(std::string_view key) { return decode_number(key); }
 long Index::first() {
   Impl& m = *impl_;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   m.path_.clear();
   m.positioned = false;
-  if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(-r);
-  return m.finish(m.settle_forward());
+  if (const int r = m.descend_edge(m.header.root, false); r != 0) return m.finish(viewing.end(-r));
+  return m.finish(viewing.end(m.settle_forward()));
 }
 
 long Index::last() {
   Impl& m = *impl_;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   m.path_.clear();
   m.positioned = false;
-  if (const int r = m.descend_edge(m.header.root, true); r != 0) return m.finish(-r);
-  return m.finish(m.settle_backward());
+  if (const int r = m.descend_edge(m.header.root, true); r != 0) return m.finish(viewing.end(-r));
+  return m.finish(viewing.end(m.settle_backward()));
 }
 
 long Index::next() {
   Impl& m = *impl_;
   if (!m.positioned) return 0;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   ++m.path_.back().index;
-  return m.finish(m.settle_forward());
+  return m.finish(viewing.end(m.settle_forward()));
 }
 
 long Index::peek_ahead(int ahead) const {
   const Impl& m = *impl_;
   if (!m.positioned || m.path_.empty()) return 0;
+  Impl::Viewing viewing(m);
   const std::uint8_t* b;
   if (m.load(m.path_.back().block, &b) != 0) return 0;
   const int i = m.path_.back().index + ahead;
-  return i < m.layout.count(b) ? m.layout.recno(b, i) : 0;
+  const long r = i < m.layout.count(b) ? m.layout.recno(b, i) : 0;
+  return std::max(viewing.end(r), 0L);
 }
 
 long Index::prev() {
   Impl& m = *impl_;
   if (!m.positioned) return 0;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   --m.path_.back().index;
-  return m.finish(m.settle_backward());
+  return m.finish(viewing.end(m.settle_backward()));
 }
 
 long Index::seek(std::string_view key, std::uint32_t recno) {
   Impl& m = *impl_;
   m.trim_cache();
+  Impl::Viewing viewing(m);
   // A prefix is ordered by its text alone, so the record number cannot narrow it.
   const bool use_recno = recno != 0 && (m.numeric() || key.size() >= std::size_t(m.header.key_length));
   if (!m.numeric() && key.size() > std::size_t(m.header.key_length))
     key = key.substr(0, static_cast<std::size_t>(m.header.key_length));
-  if (const int r = m.descend(key, recno, use_recno); r != 0) return m.finish(-r);
-  return m.finish(m.settle_forward());
+  if (const int r = m.descend(key, recno, use_recno); r != 0) return m.finish(viewing.end(-r));
+  return m.finish(viewing.end(m.settle_forward()));
 }
 
 bool Index::positioned_on(std::uint32_t recno) const {

@@ -217,6 +217,7 @@ Table::~Table() { (void)close(); }
 
 int Table::close() {
   if (!file_) return 0;
+  cache_drop();  // the mapping goes with the file
   if (checking_ || read_only_) {  // nothing was written; letting go of the file releases its lock
     indexes_.clear();
     file_.reset();
@@ -260,6 +261,7 @@ int Table::acquire_file_lock() {
       // A pack that a crash cut short is finished or undone before anything is read; a new
       // table file that no journal names is a leftover, since every pack names its own.
       if (recover_pack(path_, file_name_, &file_) == PackRecovery::kFailed) return -1;
+      cache_drop();  // the file may be another one now
       FileSystem& fs = file_system();
       if (fs.exists(path_ + ".pack")) fs.remove(path_ + ".pack");
       return 0;
@@ -268,6 +270,7 @@ int Table::acquire_file_lock() {
     // stands for that file now. Letting go of the old one releases its lock.
     locked_ = false;
     record_locks_.clear();
+    cache_drop();
     file_ = read_only_ ? file_system().open_read_only(path_) : file_system().open(path_);
     if (!file_) {
       report_error(kErrOpen, open_failure(file_name_, path_));
@@ -399,70 +402,124 @@ int Table::select_index(int position) {
 }
 
 // --- record bytes ------------------------------------------------------------------------
+//
+// A record's bytes lie at header_length + (recno - 1) * record_length, read out of the file
+// mapped for reading: no copy of the file is kept of our own. Writes still go through the file
+// (write_raw, append), and the shared mapping sees them at once. The mapping reaches past the
+// file's end, so that records added since are read without mapping it again: a record past
+// readable_ asks the file for its size first, and the file is mapped again when it has grown
+// past the mapping. Where it cannot be mapped, records are read through a window of the file.
 
-void Table::cache_drop() { pages_.clear(); }
+namespace {
+
+constexpr std::size_t kWindowPage = 4096;
+constexpr std::size_t kWindowBytes = 64 * 1024;  // read at a time on from the window's end
+
+// The length to map a file of size bytes with: room for it to grow by a quarter (a mebibyte
+// at least), in whole pages.
+std::size_t mapping_length(std::uint64_t size) {
+  const std::uint64_t room = std::max<std::uint64_t>(size / 4, std::uint64_t{1} << 20);
+  return static_cast<std::size_t>((size + room + kWindowPage - 1) / kWindowPage * kWindowPage);
+}
+
+}  // namespace
+
+void Table::cache_drop() {
+  map_.reset();
+  map_data_ = nullptr;
+  readable_ = 0;
+  map_refused_ = false;
+  window_length_ = 0;
+}
 
 void Table::drop_pages(std::uint64_t offset, std::size_t n) {
-  for (std::uint64_t page = offset / kPageBytes; page * kPageBytes < offset + n; ++page)
-    pages_.erase(static_cast<long long>(page));
+  readable_ = std::min(readable_, offset);
+  if (offset < window_at_ + window_length_ && window_at_ < offset + n) window_length_ = 0;
 }
 
 void Table::prefetch_record(long recno) const {
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
-  auto it = pages_.find(static_cast<long long>(offset / kPageBytes));
-  if (it == pages_.end()) return;
-  const std::size_t in_page = offset % kPageBytes;
-  if (in_page >= it->second.size()) return;
-  __builtin_prefetch(it->second.data() + in_page);
-  __builtin_prefetch(it->second.data() + std::min(in_page + layout_.record_length, it->second.size()) - 1);
+  if (offset + layout_.record_length > readable_) return;
+  __builtin_prefetch(map_data_ + offset);
+  __builtin_prefetch(map_data_ + offset + layout_.record_length - 1);
 }
 
 int Table::read_record(long recno, char* out) {
   const std::size_t len = layout_.record_length;
-  std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
-  std::size_t done = 0;
-  while (done < len) {
-    const long long page = static_cast<long long>((offset + done) / kPageBytes);
-    auto it = pages_.find(page);
-    if (it == pages_.end()) {
-      if (pages_.size() >= kMaxPages) pages_.erase(pages_.begin());
-      std::vector<char> bytes(kPageBytes);
-      const long got = file_->read_at(page * kPageBytes, bytes.data(), kPageBytes);
-      if (got < 0) {
-        report_error(kErrRead, {file_name_});
-        return -1;
-      }
-      bytes.resize(got);
-      it = pages_.emplace(page, std::move(bytes)).first;
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
+  if (offset + len <= readable_) {
+    if (!map_->copy_out(offset, out, len)) return lost_record();
+    // The last page of a file cut short under the mapping reads as zeros past the new end:
+    // a record with a NUL at either end is checked against the file's length.
+    if (out[0] != 0 && out[len - 1] != 0) return 0;
+  }
+  return read_unmapped(offset, out);
+}
+
+int Table::read_unmapped(std::uint64_t offset, char* out) {
+  if (map_refused_) return read_through_window(offset, out);
+  const std::size_t len = layout_.record_length;
+  const long long size = file_->size();
+  if (size < 0 || static_cast<std::uint64_t>(size) < offset + len) {
+    readable_ = std::min<std::uint64_t>(readable_, size < 0 ? 0 : size);
+    report_error(kErrRead, {file_name_});
+    return -1;
+  }
+  if (!map_ || static_cast<std::uint64_t>(size) > map_->length()) {
+    cache_drop();
+    map_ = file_->map(mapping_length(static_cast<std::uint64_t>(size)));
+    if (!map_) {
+      map_refused_ = true;
+      return read_through_window(offset, out);
     }
-    const std::size_t in_page = (offset + done) % kPageBytes;
-    if (in_page >= it->second.size()) {
+    map_data_ = map_->data();
+  }
+  readable_ = static_cast<std::uint64_t>(size);
+  return map_->copy_out(offset, out, len) ? 0 : lost_record();
+}
+
+// Part of the mapping is gone (the file was cut short under it): the read fails, and the next
+// one maps the file as it is then.
+int Table::lost_record() {
+  cache_drop();
+  report_error(kErrRead, {file_name_});
+  return -1;
+}
+
+int Table::read_through_window(std::uint64_t offset, char* out) {
+  const std::size_t len = layout_.record_length;
+  const std::uint64_t end = offset + len;
+  if (offset < window_at_ || end > window_at_ + window_length_) {
+    // On from the window (a walk in record order): a large read; elsewhere, the page or so
+    // that holds the record.
+    const bool onward = window_length_ > 0 && offset >= window_at_ && offset <= window_at_ + window_length_;
+    const std::uint64_t start = offset / kWindowPage * kWindowPage;
+    const std::size_t want = std::max<std::size_t>(onward ? kWindowBytes : kWindowPage,
+                                                   (end - start + kWindowPage - 1) / kWindowPage * kWindowPage);
+    if (window_.size() < want) window_.resize(want);
+    window_length_ = 0;
+    const long got = file_->read_at(start, window_.data(), want);
+    if (got < 0 || static_cast<std::uint64_t>(got) < end - start) {
       report_error(kErrRead, {file_name_});
       return -1;
     }
-    const std::size_t n = std::min(len - done, it->second.size() - in_page);
-    std::memcpy(out + done, it->second.data() + in_page, n);
-    done += n;
+    window_at_ = start;
+    window_length_ = static_cast<std::size_t>(got);
   }
+  std::memcpy(out, window_.data() + (offset - window_at_), len);
   return 0;
 }
 
 int Table::write_raw(long recno, const char* record) {
   const std::size_t len = layout_.record_length;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
-  if (file_->write_at(offset, record, len) != 0) return report_write_failure();
-  // Keep cached pages in step with what was written.
-  for (std::size_t done = 0; done < len;) {
-    const long long page = static_cast<long long>((offset + done) / kPageBytes);
-    const std::size_t in_page = (offset + done) % kPageBytes;
-    const std::size_t n = std::min(len - done, kPageBytes - in_page);
-    auto it = pages_.find(page);
-    if (it != pages_.end()) {
-      if (it->second.size() < in_page + n) it->second.resize(in_page + n);
-      std::memcpy(it->second.data() + in_page, record + done, n);
-    }
-    done += n;
+  if (file_->write_at(offset, record, len) != 0) {
+    drop_pages(offset, len);  // some of it may have been written
+    return report_write_failure();
   }
+  // The mapping sees the write; the window is kept in step with it.
+  const std::uint64_t from = std::max(offset, window_at_), to = std::min(offset + len, window_at_ + window_length_);
+  if (from < to) std::memcpy(window_.data() + (from - window_at_), record + (from - offset), to - from);
   return 0;
 }
 
@@ -481,7 +538,6 @@ int Table::write_count() {
 int Table::restore_head(const unsigned char* saved) {
   if (file_->write_at(1, saved + 1, sizeof head_ - 1) != 0) return report_write_failure();
   std::memcpy(head_, saved, sizeof head_);
-  pages_.erase(0);
   return 0;
 }
 
@@ -490,7 +546,6 @@ int Table::write_change_flag(bool changing) {
   if (head_[dbf::kChangeFlag] == flag) return 0;
   if (file_->write_at(dbf::kChangeFlag, &flag, 1) != 0) return report_write_failure();
   head_[dbf::kChangeFlag] = flag;
-  pages_.erase(0);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // One open .DBF table: its file, its record buffer, its position and its indexes.
 //
-// Ownership: the engine (dbase.h) owns every Table; a Table owns its File, its page cache and
-// its Index objects. Positioning follows the selected index when there is one, record
+// Ownership: the engine (dbase.h) owns every Table; a Table owns its File, the mapping it reads
+// records through and its Index objects. Positioning follows the selected index when there is one, record
 // numbers otherwise.
 //
 // Buffer and position: recno() is the record in the buffer (0 when none). A changed buffer is
@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dbase/change_log.h"
@@ -246,7 +245,7 @@ class Table {
   // Reads the header and record count; after the first time the fields must not differ.
   int read_header(bool first);
   int read_record(long recno, char* out);
-  // Asks the processor to fetch record recno's bytes if its page is cached; reads nothing.
+  // Asks the processor to fetch record recno's bytes when they are mapped; reads nothing.
   void prefetch_record(long recno) const;
   int write_raw(long recno, const char* record);
   // The record count (and the date of the update) in the header.
@@ -295,8 +294,17 @@ class Table {
   static constexpr int kPackNotCommitted = -2;
   int put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
                         std::vector<PackFile>& files, long live, int header_length);
+  // Forgets everything known of the file's bytes (the mapping, the window): the file may have
+  // been replaced, or written other than through write_raw.
   void cache_drop();
-  void drop_pages(std::uint64_t offset, std::size_t n);  // cached pages over those bytes
+  // The file's bytes from offset (n of them) were written or cut off other than through
+  // write_raw: its length is asked again before a record from there on is read.
+  void drop_pages(std::uint64_t offset, std::size_t n);
+  // read_record's way when the record lies past what the mapping is known to hold, or when
+  // the file cannot be mapped (table.cpp).
+  int read_unmapped(std::uint64_t offset, char* out);
+  int read_through_window(std::uint64_t offset, char* out);
+  int lost_record();
 
   std::string path_, name_, file_name_;
   std::unique_ptr<File> file_;
@@ -328,10 +336,17 @@ class Table {
   std::vector<std::unique_ptr<Index>> indexes_;
   int selected_ = -1;
   std::vector<long> record_locks_;
-  // Read cache of record pages: page number -> bytes (write-through).
-  static constexpr std::size_t kPageBytes = 4096;
-  static constexpr std::size_t kMaxPages = 32768;  // 128 MiB at most
-  std::unordered_map<long long, std::vector<char>> pages_;
+  // Records are read out of the file mapped for reading (see read_record). readable_ is how
+  // many of the mapping's bytes the file is known to hold (0 while there is no mapping);
+  // map_data_ is map_->data(). Where the file cannot be mapped (map_refused_), records are
+  // read through window_: window_length_ bytes of the file from window_at_.
+  std::unique_ptr<FileMapping> map_;
+  const char* map_data_ = nullptr;
+  std::uint64_t readable_ = 0;
+  bool map_refused_ = false;
+  std::vector<char> window_;
+  std::uint64_t window_at_ = 0;
+  std::size_t window_length_ = 0;
 };
 
 // Byte ranges locked: far beyond any real file offset, one byte for the whole-file lock of

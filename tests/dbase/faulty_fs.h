@@ -55,6 +55,10 @@ class FaultyFileSystem final : public dbase::FileSystem {
   void fail_from(unsigned ops, long n) { set_rule(ops, n, true); }
   void disarm() { rule_ = Rule{}; }
   void set_filter(std::string text) { filter_ = std::move(text); }
+  // While on, files map themselves for reading as the file system below maps them (off by
+  // default: the library then reads every byte through read_at, where faults are made).
+  // Reads out of a mapping are not calls, and are neither counted nor failed.
+  void pass_mappings(bool on) { pass_mappings_ = on; }
   // Fixes the clock the library reads (the header's date, date() and time()) at t.
   void fix_clock(std::time_t t) { fixed_now_ = t; }
 
@@ -147,6 +151,9 @@ class FaultyFileSystem final : public dbase::FileSystem {
       return fail(kLock) ? -1 : inner_->lock_shared(offset, length);
     }
     dbase::FileId id() override { return inner_->id(); }
+    std::unique_ptr<dbase::FileMapping> map(std::size_t length) override {
+      return fs_->pass_mappings_ ? inner_->map(length) : nullptr;
+    }
 
    private:
     bool fail(Op op) { return fs_->should_fail(op, path_); }
@@ -177,6 +184,7 @@ class FaultyFileSystem final : public dbase::FileSystem {
 
   dbase::FileSystem* base_;
   std::string filter_;
+  bool pass_mappings_ = false;
   std::time_t fixed_now_ = -1;
   Rule rule_;
   long counts_[kOpKinds] = {};
