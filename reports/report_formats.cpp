@@ -52,10 +52,18 @@ int format_amount(char* out, double value, int width, int decimals) {
   width = clamp_width(width);
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-  const int room = decimals > 0 ? width - decimals - 1 : width;  // places before the point
-  if (!std::isfinite(value) || room < 1) return stars(out, width);
   std::int64_t units = 0;
-  if (!dbase::round_to_units(value, decimals, units)) return stars(out, width);  // 19 digits and more
+  if (!std::isfinite(value) || !dbase::round_to_units(value, decimals, units)) return stars(out, width);
+  return format_units(out, units, width, decimals);
+}
+
+int format_units(char* out, std::int64_t units, int width, int decimals) {
+  if (width < 1) return 0;
+  width = clamp_width(width);
+  if (decimals < 0) decimals = 0;
+  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+  const int room = decimals > 0 ? width - decimals - 1 : width;  // places before the point
+  if (room < 1) return stars(out, width);
   const bool negative = units < 0;
   unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units)
                                   : static_cast<unsigned long long>(units);
@@ -70,6 +78,11 @@ int format_amount(char* out, double value, int width, int decimals) {
   }
   first = digits_before(first, u, 1);
   return place(out, width, room, first, end, negative);
+}
+
+std::string units_text(std::int64_t units, int width, int decimals) {
+  char out[kMaxFormatWidth];
+  return std::string(out, static_cast<std::size_t>(format_units(out, units, width, decimals)));
 }
 
 std::string amount_text(double value, int width, int decimals) {

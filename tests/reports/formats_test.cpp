@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
+#include "dbase/numeric.h"
 #include "reports/report_formats.h"
 
 namespace reports {
@@ -41,6 +43,33 @@ TEST(AmountFormat, WidthsTenAndNine) {
     EXPECT_EQ(amount_text(c.value, c.width, c.decimals), c.text)
         << c.value << " in " << c.width << "." << c.decimals;
   }
+}
+
+// An amount already in hundredths (or other units) is written as format_amount writes the
+// value it stands for.
+TEST(AmountFormat, UnitsAreWrittenAsTheValueTheyStandFor) {
+  const struct {
+    std::int64_t units;
+    int width, decimals;
+    const char* text;
+  } kCases[] = {
+      {23450, 10, 2, "    234.50"}, {-525, 10, 2, "     -5.25"}, {0, 10, 2, "      0.00"},
+      {5, 9, 2, "     0.05"},      {-5, 9, 2, "    -0.05"},    {999999999, 10, 2, "9999999.99"},
+      {1000000000, 10, 2, "**********"}, {-99999999, 10, 2, "-999999.99"}, {-100000000, 10, 2, "**********"},
+      {99999999, 9, 2, "999999.99"}, {100000000, 9, 2, "*********"}, {50, 4, 2, "0.50"}, {-50, 4, 2, "****"},
+      {5, 4, 0, "   5"},           {3142, 8, 3, "   3.142"},    {150, 3, 2, "***"},
+      {std::numeric_limits<std::int64_t>::max(), 10, 2, "**********"},
+      {std::numeric_limits<std::int64_t>::min(), 10, 2, "**********"},
+      {std::numeric_limits<std::int64_t>::min(), 30, 2, "         -92233720368547758.08"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(units_text(c.units, c.width, c.decimals), c.text) << c.units;
+  for (const double value : {0.0, 0.01, -0.01, 117.5, -5.25, 99999.99, 1234567.89, -999999.99, 0.125, 2.675}) {
+    std::int64_t units = 0;
+    ASSERT_TRUE(dbase::round_to_units(value, 2, units));
+    for (const int width : {4, 9, 10, 12})
+      EXPECT_EQ(units_text(units, width, 2), amount_text(value, width, 2)) << value << " in " << width;
+  }
+  EXPECT_EQ(units_text(5, 0, 2), "");
 }
 
 TEST(AmountFormat, NotANumberAndInfinityAreAsterisks) {
