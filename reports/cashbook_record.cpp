@@ -1,5 +1,7 @@
 #include "reports/cashbook_record.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "dbase/numeric.h"
@@ -22,6 +24,23 @@ const char* skip_to_digits(const char* p, const char* end, bool& negative) {
     while (p < end && *p == ' ') ++p;
   }
   return p;
+}
+
+// The bytes before the first NUL of p[0, most): eight at a time.
+std::size_t length_to_nul(const char* p, std::size_t most) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::size_t n = 0;
+  for (; n + 8 <= most; n += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + n, sizeof x);
+    // The lowest byte flagged is the first NUL (a flag above it may be a borrow's).
+    const std::uint64_t nul = (x - kOnes) & ~x & kHigh;
+    if (nul == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) return n + static_cast<std::size_t>(std::countr_zero(nul)) / 8;
+    break;
+  }
+  while (n < most && p[n] != '\0') ++n;
+  return n;
 }
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -76,8 +95,7 @@ std::string_view CashbookRecord::text(const FieldPlace& f) const {
   if (!table_ || f.width <= 0) return {};
   const char* p = bytes(f);
   const std::size_t most = static_cast<std::size_t>(f.width) < kMostText ? static_cast<std::size_t>(f.width) : kMostText;
-  const void* nul = std::memchr(p, '\0', most);
-  return std::string_view(p, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : most);
+  return std::string_view(p, length_to_nul(p, most));
 }
 
 double CashbookRecord::engine_number(const FieldPlace& f) const { return table_->field_number(f.field); }
@@ -97,7 +115,7 @@ long CashbookRecord::integer(const FieldPlace& f) const {
   return dbase::whole_number(engine_number(f));
 }
 
-Hundredths CashbookRecord::hundredths(const FieldPlace& f) const {
+Hundredths CashbookRecord::other_hundredths(const FieldPlace& f) const {
   if (!table_ || f.width <= 0) return 0;
   Hundredths units;
   if (f.type != 'D' && common_hundredths(std::string_view(bytes(f), static_cast<std::size_t>(f.width)), units))

@@ -121,9 +121,22 @@ void OutputModel::write_amount(int row, int col, std::int64_t units, int width) 
 
 namespace {
 
+bool is_move(char c) { return c == '\r' || c == '\n' || c == '\f'; }
+
+// Whether the bytes hold a CR, LF or FF: eight at a time, looking closer only at a word with a
+// byte below 14 in it (a text of printable characters has none).
 bool holds_moves(const char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\f') return true;
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text + i, sizeof x);
+    if (((x - kOnes * 14) & ~x & kHigh) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j)
+      if (is_move(text[j])) return true;
+  }
+  for (; i < size; ++i)
+    if (is_move(text[i])) return true;
   return false;
 }
 
@@ -173,29 +186,26 @@ bool OutputModel::set_cells(int row, std::span<const Cell> cells) {
   if (kBufferBytes - used_ < span && !flush()) return true;
   if (failed_) return true;
   char* const line = buffer_ + used_;
-  int at = first;
+  std::memset(line, ' ', span);
   for (const Cell& c : cells) {
     const int w = cell_width(c);
     if (w == 0) continue;
-    std::memset(line + (at - first), ' ', static_cast<std::size_t>(c.col - at));
     char* const p = line + (c.col - first);
     switch (c.kind) {
-      case Cell::Kind::kText: {
-        const std::size_t n = std::min(c.text.size(), static_cast<std::size_t>(w));
-        std::memcpy(p, c.text.data(), n);
-        if (holds_moves(p, n)) return false;  // cell by cell from here: the position is the first cell's
-        std::memset(p + n, ' ', static_cast<std::size_t>(w) - n);
+      case Cell::Kind::kText:
+        std::memcpy(p, c.text.data(), std::min(c.text.size(), static_cast<std::size_t>(w)));
         break;
-      }
       case Cell::Kind::kAmount:
-        format_units(p, c.units, w, 2);
+        format_hundredths_on_blanks(p, c.units, w);
         break;
       case Cell::Kind::kDate:
         format_date(p, c.text, c.picture);
         break;
     }
-    at = c.col + w;
   }
+  // Only a text can have put a CR, LF or FF into the line: then cell by cell from here (the
+  // position is the first cell's), and what was set here is not kept.
+  if (holds_moves(line, span)) return false;
   used_ += span;
   col_ = end;
   return true;

@@ -75,9 +75,13 @@ bool write_balance(Report& rep, Hundredths (*balance)(const Amounts&), ColumnTot
   return true;
 }
 
-// The page check a walk makes after each of the group's items.
+// The page check a walk makes after each of the group's items. Nothing is written between
+// them, so with a PAGE of 1 or more every check after the first passes as the first did: it
+// leaves the line count at most PAGE (1 after a break), or breaks no page at all (on the plain
+// stream). With a PAGE below 1 each check breaks a page.
 bool page_checks(Report& rep, const TrialGroup& g, WalkPlace& place) {
-  for (place.item = 0; place.item < g.items; ++place.item)
+  const long checks = rep.options().page >= 1 && g.items > 1 ? 1 : g.items;
+  for (place.item = 0; place.item < checks; ++place.item)
     if (!rep.page_check()) return false;
   place.item = 0;
   return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,47 @@ TEST(CommonHundredths, AreTheEnginesNumberOfTheTextInHundredths) {
   }
 }
 
+// The form the program writes, read without a branch on the digits: every amount that
+// dbase::format_number writes in the ledger's widths is taken, with the engine's hundredths,
+// and any other bytes are left to the general reading.
+TEST(WrittenHundredths, TakeTheProgramsOwnFormAndNothingElse) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    bool written;
+  } kCases[] = {
+      {"  117.50", true},  {"   -5.25", true},  {"    0.00", true},  {"   -0.00", true}, {"99999.99", true},
+      {"-9999.99", true},  {"0.05", true},      {"12345678901234.56", true},
+      {"  1.5   ", false}, {"-  1.50", false},  {"  --1.50", false}, {"  1-1.50", false}, {"     .50", false},
+      {"   12.3x", false}, {"  1 2.50", false}, {"\0\0 3.25"s, false}, {"  +3.25", false}, {"        ", false},
+      {"  12,50 ", false}, {"   -.50", false},  {"1.50", true},      {".50", false},      {"123456789012345.67", false},
+      // Eight bytes, the ledger's width, are looked at at once.
+      {"12345.67", true},  {"-1234.56", true},  {"       1", false}, {"- 123.45", false}, {"--123.45", false},
+      {"12 34.50", false}, {"\x80" "1234.50", false}, {"    -.50", false}, {"1234.5 0", false}, {"12345:67", false},
+      {"  123.4-", false}, {" -12-.45", false}, {"-12345.6", false}, {"00000.00", true}, {"-0000.01", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("|" + c.text + "|");
+    Hundredths units = -1;
+    ASSERT_EQ(reports::written_hundredths(c.text.data(), static_cast<int>(c.text.size()), units), c.written);
+    if (c.written) {
+      EXPECT_EQ(units, engine_hundredths(c.text));
+    }
+  }
+  std::mt19937 rng(20261226);
+  std::uniform_int_distribution<std::int64_t> pick(-999999, 9999999);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = static_cast<double>(pick(rng)) / 100;
+    for (const int width : {5, 8, 10}) {
+      const std::string text = dbase::format_number(value, width, 2);
+      if (text.find('*') != std::string::npos) continue;
+      Hundredths units = -1;
+      ASSERT_TRUE(reports::written_hundredths(text.data(), width, units)) << "|" << text << "|";
+      ASSERT_EQ(units, engine_hundredths(text)) << "|" << text << "|";
+    }
+  }
+}
+
 // Stored texts written into the fields of one record as they stand (not as the program would
 // write them), each record read through CashbookRecord and through the engine.
 struct Stored {
@@ -72,6 +114,8 @@ TEST(CashbookRecordTest, ReadsEveryFieldAsTheEngineReadsIt) {
       {{&CB_NO, "01"}, {&NL_NO, "\0 7"s}, {&PERIOD, " -"}, {&BANK_REC, "-0"}},
       {{&DETAILS, "Tim\0ber"s}, {&CASHREF2, "\0"s}, {&DATE, "2026\0\0\0\0"s}},
       {{&DETAILS, "Line\rBreak\f"}, {&DATE, "        "}, {&NETRECD, "99999.99"}, {&NETPAID, "-9999.99"}},
+      {{&DETAILS, "Timber su\0pplies"s}, {&CASHREF2, "AB\0\0CD"s}, {&CB_NO, "\0\0"s}},
+      {{&DETAILS, "Tab\tand\x01and\x7f"}, {&CASHREF2, "\xe9\xe8"}},
   };
   std::vector<Item> items(kRecords.size(), Item{"R", 3, "20260115", "Sale", 117.5, 20.56, 0.01, 0, 250, 1, 4, 2});
   FixtureLedger ledger(items, {});

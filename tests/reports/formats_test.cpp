@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "dbase/numeric.h"
 #include "reports/report_formats.h"
@@ -70,6 +72,26 @@ TEST(AmountFormat, UnitsAreWrittenAsTheValueTheyStandFor) {
       EXPECT_EQ(units_text(units, width, 2), amount_text(value, width, 2)) << value << " in " << width;
   }
   EXPECT_EQ(units_text(5, 0, 2), "");
+}
+
+// Hundredths in every width the reports might use, at the edges of each count of digits,
+// against the figure worked out here: the sign, the whole part, the point and two digits,
+// right-aligned, or asterisks when that is wider than the width.
+TEST(AmountFormat, HundredthsAtTheEdgesOfEveryWidth) {
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t p = 1; p <= 1000000000000000000; p *= 10)
+    for (const std::int64_t v : {p - 1, p, p + 1, 5 * p}) values.insert(values.end(), {v, -v});
+  for (const std::int64_t v : values) {
+    const unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    const std::string fraction = std::to_string(u % 100);
+    const std::string figure = (v < 0 ? "-" : "") + std::to_string(u / 100) + "." + (u % 100 < 10 ? "0" : "") + fraction;
+    for (int width = 1; width <= 24; ++width) {
+      const std::size_t w = static_cast<std::size_t>(width);
+      const std::string expected = figure.size() <= w ? std::string(w - figure.size(), ' ') + figure : std::string(w, '*');
+      EXPECT_EQ(units_text(v, width, 2), expected) << v << " in " << width;
+    }
+  }
 }
 
 TEST(AmountFormat, NotANumberAndInfinityAreAsterisks) {
