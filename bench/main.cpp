@@ -3,8 +3,9 @@
 // Times our table engine beside SQLite 3 on the ledger in DIR (made by varnholt-setup
 // --items N): the rows of CASHB1 are loaded into cashb.db in the same folder, then each
 // operation runs on both sides in turn, and a table of the pairs with their ratios and the
-// targets is printed. Then the export and the backup, as processes, beside the sqlite3 shell
-// and tar (tool_runs.h). A missed target is printed, not an error: the exit status is 1 only
+// targets is printed. The reports run beside SQLite's and beside their floors, plain C++ over
+// the raw table (floors.h). Then the export and the backup, as processes, beside the sqlite3
+// shell and tar (tool_runs.h). A missed target is printed, not an error: the exit status is 1 only
 // when the ledger or the database cannot be used or an operation fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_context.h"
+#include "bench/floors.h"
 #include "bench/report_runs.h"
 #include "bench/sqlite_peer.h"
 #include "bench/summary.h"
@@ -113,13 +115,14 @@ int main(int argc, char** argv) {
   if (!make_peer(ctx)) return 1;
   bench::make_workloads(ctx);
   note_plans(ctx);
-  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_vat_return_peer(ctx) != 0 ||
-      bench::prepare_tool_runs(ctx) != 0)
+  if (bench::prepare_report_peer(ctx) != 0 || bench::prepare_floors(ctx) != 0 ||
+      bench::prepare_vat_return_peer(ctx) != 0 || bench::prepare_tool_runs(ctx) != 0)
     return 1;
   std::printf("\n");
 
   bench::register_rebuild_and_seek();
   bench::register_walk_and_append();
+  bench::register_floors();
   bench::register_reports();
   bench::register_vat_return();
   bench::register_tool_runs();
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
   check_our_indexes(ctx);
   bench::measure_report_memory();
   bench::print_summary(ctx, reporter.seconds());
-  bench::print_report_summary(ctx, reporter.seconds());
+  bench::print_report_summary(ctx, reporter.timings());
   bench::print_vat_return_summary(ctx, reporter.seconds());
   bench::print_tool_summary(ctx, reporter.seconds());
   bench::remove_report_files();

@@ -1,8 +1,10 @@
-// Reports 1, 2, 5, 3, 4, T, 6 and 7 on the whole ledger, written to a printer file: ours (the
-// report functions through the printer stream) and SQLite's (report_peer.h,
-// report_peer_ledger.h), registered side by side.
+// Reports 1, 2, 5, 3, 4, T, 6, 7 and 8 on the whole ledger, written to a printer file: ours
+// (the report functions through the printer stream) and SQLite's (report_peer.h,
+// report_peer_ledger.h; none for report 8), registered side by side.
 // Each iteration starts on an empty file; after the runs both sides' files must hold the same
-// bytes. The memory a report needs is measured apart, after the timed runs.
+// bytes. The memory a report needs is measured apart, after the timed runs. Each of ours is
+// then set against its floor (floors.h): the summaries against the streaming pass, the
+// listings against the naive writer of report 1.
 #include "bench/report_runs.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floors.h"
 #include "bench/heap_count.h"
 #include "bench/report_peer.h"
 #include "bench/report_peer_ledger.h"
@@ -27,27 +30,43 @@ namespace {
 
 constexpr double kRatioTarget = 0.5;
 constexpr long kMemoryTargetKib = 1024;
+// The most a report may take of its floor's time: a summary of the streaming pass's, a
+// listing of the naive writer's.
+constexpr double kSummaryFloorTarget = 2.0;
+constexpr double kListingFloorTarget = 1.3;
+
+using PeerReport = int (*)(sqlite3*, const reports::ReportOptions&, const std::tm&, const std::string&);
 
 struct ReportPair {
   const char* name;
   const char* label;
   reports::ReportFunction ours;
-  int (*peer)(sqlite3*, const reports::ReportOptions&, const std::tm&, const std::string&);
-  reports::ReportOptions (*options)() = report_options;
-  double target = kRatioTarget;  // the most ours / SQLite may be
+  PeerReport peer;  // nullptr: ours alone
+  reports::ReportOptions (*options)();
+  double target;      // the most ours / SQLite may be
+  const char* floor;  // the floor's benchmark name
+  double floor_target;
 };
 
 const ReportPair kReports[] = {
-    {"report_1", "report 1, cash book by cash book", reports::cashbook_report, peer_cashbook_report},
-    {"report_2", "report 2, cash-book summary", reports::cashbook_summary, peer_cashbook_summary},
-    {"report_5", "report 5, outstanding items", reports::outstanding_report, peer_outstanding_report},
+    {"report_1", "report 1, cash book by cash book", reports::cashbook_report, peer_cashbook_report, report_options,
+     kRatioTarget, kWriterFloor, kListingFloorTarget},
+    {"report_2", "report 2, cash-book summary", reports::cashbook_summary, peer_cashbook_summary, report_options,
+     kRatioTarget, kStreamFloor, kSummaryFloorTarget},
+    {"report_5", "report 5, outstanding items", reports::outstanding_report, peer_outstanding_report, report_options,
+     kRatioTarget, kWriterFloor, kListingFloorTarget},
     {"report_3", "report 3, nominal ledger analysis", reports::nominal_analysis, peer_nominal_analysis,
-     ledger_report_options},
+     ledger_report_options, kRatioTarget, kWriterFloor, kListingFloorTarget},
     {"report_4", "report 4, nominal ledger summary", reports::nominal_summary, peer_nominal_summary,
-     ledger_report_options},
-    {"report_T", "report T, trial balance", reports::trial_balance, peer_trial_balance, ledger_report_options, 0.25},
-    {"report_6", "report 6, VAT analysis", reports::vat_analysis, peer_vat_analysis, ledger_report_options},
-    {"report_7", "report 7, VAT summary", reports::vat_summary, peer_vat_summary, ledger_report_options},
+     ledger_report_options, kRatioTarget, kStreamFloor, kSummaryFloorTarget},
+    {"report_T", "report T, trial balance", reports::trial_balance, peer_trial_balance, ledger_report_options, 0.1,
+     kStreamFloor, kSummaryFloorTarget},
+    {"report_6", "report 6, VAT analysis", reports::vat_analysis, peer_vat_analysis, ledger_report_options,
+     kRatioTarget, kWriterFloor, kListingFloorTarget},
+    {"report_7", "report 7, VAT summary", reports::vat_summary, peer_vat_summary, ledger_report_options, kRatioTarget,
+     kStreamFloor, kSummaryFloorTarget},
+    {"report_8", "report 8, items by reference", reports::reference_report, nullptr, ledger_report_options, 0,
+     kWriterFloor, kListingFloorTarget},
 };
 
 std::map<std::string, long> g_memory_kib;  // by report name
@@ -141,18 +160,22 @@ int prepare_report_peer(Context& ctx) {
 void register_reports() {
   for (const ReportPair& r : kReports) {
     for (const bool ours : {true, false}) {
+      if (!ours && !r.peer) continue;
       const std::string name = std::string(r.name) + (ours ? "/ours" : "/sqlite");
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [name, &r, ours](benchmark::State& s) {
-                                     if (ours) run_ours(s, r, name);
-                                     else run_peer(s, r, name);
-                                   })
+      with_spread(benchmark::RegisterBenchmark(name.c_str(),
+                                               [name, &r, ours](benchmark::State& s) {
+                                                 if (ours) run_ours(s, r, name);
+                                                 else run_peer(s, r, name);
+                                               }),
+                  kReportRepetitions)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->MinWarmUpTime(0.2);
     }
   }
 }
+
+std::string our_report_1_path() { return out_path(kReports[0], "ours"); }
 
 void measure_report_memory() {
   g_calibration_kib = peak_growth_kib([] {
@@ -168,30 +191,87 @@ void measure_report_memory() {
   }
 }
 
-int print_report_summary(const Context& ctx, const std::map<std::string, double>& seconds) {
-  std::printf("\nReports to a printer file, %ld items, PAGE %d; ratio = ours / SQLite (target: at most the\n"
-              "figure given); memory = the most our heap rose during one run, caches warm (target <= %ld KiB)\n\n",
-              ctx.records, kReportPage, kMemoryTargetKib);
-  std::printf("%-34s %11s %11s %6s %6s %10s %10s  %s\n", "report", "ours", "SQLite", "ratio", "target", "output",
-              "memory", "result");
+namespace {
+
+std::string spread_text(const Timing& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f%%", t.spread() * 100);
+  return text;
+}
+
+// Our reports against their floors, the floors' own times and their cross-checks.
+int print_floor_summary(const Context& ctx, const std::map<std::string, Timing>& timings) {
+  std::printf("\nOur reports against the floors (plain C++ over the raw CASHB1.DBF, bench/floors.h), medians of\n"
+              "%d repetitions; ratio = ours / floor; worst = our slowest repetition / the floor's fastest\n\n",
+              kReportRepetitions);
+  for (const char* floor : {kStreamFloor, kWriterFloor}) {
+    const auto t = timings.find(floor);
+    if (t == timings.end()) continue;
+    std::printf("  %-16s %s, spread %s (%s to %s)\n", floor, duration(t->second.median).c_str(),
+                spread_text(t->second).c_str(), duration(t->second.fastest).c_str(),
+                duration(t->second.slowest).c_str());
+  }
+  std::printf("\n%-34s %11s %6s %-15s %6s %6s %6s  %s\n", "report", "ours", "spread", "floor", "ratio", "worst",
+              "target", "result");
   int missed = 0;
   for (const ReportPair& r : kReports) {
-    const auto ours = seconds.find(std::string(r.name) + "/ours");
-    const auto peer = seconds.find(std::string(r.name) + "/sqlite");
-    if (ours == seconds.end() || peer == seconds.end()) {
+    const auto ours = timings.find(std::string(r.name) + "/ours");
+    const auto floor = timings.find(r.floor);
+    if (ours == timings.end() || floor == timings.end()) {
       std::printf("%-34s %11s\n", r.label, "not run");
       continue;
     }
-    const double ratio = ours->second / peer->second;
+    const double ratio = ours->second.median / floor->second.median;
+    const double worst = ours->second.slowest / floor->second.fastest;
+    const bool pass = ratio <= r.floor_target;
+    missed += pass ? 0 : 1;
+    std::printf("%-34s %11s %6s %-15s %6.2f %6.2f %6.2f  %s\n", r.label, duration(ours->second.median).c_str(),
+                spread_text(ours->second).c_str(), r.floor, ratio, worst, r.floor_target, pass ? "PASS" : "FAIL");
+  }
+  std::vector<std::string> checks;
+  const int failed = check_floors(ctx, our_report_1_path(), checks);
+  std::printf("\nThe floors' cross-checks:\n");
+  for (const std::string& line : checks) std::printf("  %s\n", line.c_str());
+  return missed + failed;
+}
+
+}  // namespace
+
+int print_report_summary(Context& ctx, const std::map<std::string, Timing>& timings) {
+  std::printf("\nReports to a printer file, %ld items, PAGE %d; medians of %d repetitions, spread = (slowest -\n"
+              "fastest) / median; ratio = ours / SQLite (target: at most the figure given); memory = the most\n"
+              "our heap rose during one run, caches warm (target <= %ld KiB)\n\n",
+              ctx.records, kReportPage, kReportRepetitions, kMemoryTargetKib);
+  std::printf("%-34s %11s %6s %11s %6s %6s %6s %10s %10s  %s\n", "report", "ours", "spread", "SQLite", "spread", "ratio",
+              "target", "output", "memory", "result");
+  int missed = 0;
+  for (const ReportPair& r : kReports) {
+    const auto ours = timings.find(std::string(r.name) + "/ours");
+    const auto peer = timings.find(std::string(r.name) + "/sqlite");
+    if (ours == timings.end() || (r.peer && peer == timings.end())) {
+      std::printf("%-34s %11s\n", r.label, "not run");
+      continue;
+    }
     const long kib = g_memory_kib.count(r.name) ? g_memory_kib.at(r.name) : -1;
-    const bool pass = ratio <= r.target && kib >= 0 && kib <= kMemoryTargetKib;
+    bool pass = kib >= 0 && kib <= kMemoryTargetKib;
+    char ratio[16] = "-", target[16] = "-";
+    std::string peer_time = "-", peer_spread = "-";
+    if (r.peer) {
+      const double x = ours->second.median / peer->second.median;
+      pass = pass && x <= r.target;
+      std::snprintf(ratio, sizeof ratio, "%.2f", x);
+      std::snprintf(target, sizeof target, "%.2f", r.target);
+      peer_time = duration(peer->second.median);
+      peer_spread = spread_text(peer->second);
+    }
     missed += pass ? 0 : 1;
     char output[32], memory[32];
     std::snprintf(output, sizeof output, "%.1f MB", static_cast<double>(g_bytes[r.name]) / 1e6);
     if (kib >= 0) std::snprintf(memory, sizeof memory, "%ld KiB", kib);
     else std::snprintf(memory, sizeof memory, "n/a");
-    std::printf("%-34s %11s %11s %6.2f %6.2f %10s %10s  %s\n", r.label, duration(ours->second).c_str(),
-                duration(peer->second).c_str(), ratio, r.target, output, memory, pass ? "PASS" : "FAIL");
+    std::printf("%-34s %11s %6s %11s %6s %6s %6s %10s %10s  %s\n", r.label, duration(ours->second.median).c_str(),
+                spread_text(ours->second).c_str(), peer_time.c_str(), peer_spread.c_str(), ratio, target, output,
+                memory, pass ? "PASS" : "FAIL");
   }
   std::printf("(measured the same way, a block of 8 MiB held for a moment: %ld KiB)\n", g_calibration_kib);
   std::printf("\nThe same bytes on both sides:\n");
@@ -204,12 +284,13 @@ int print_report_summary(const Context& ctx, const std::map<std::string, double>
                 b->second.rows);
     if (!same) ++missed;
   }
-  return missed;
+  return missed + print_floor_summary(ctx, timings);
 }
 
 void remove_report_files() {
   for (const ReportPair& r : kReports)
     for (const char* side : {"ours", "sqlite"}) std::remove(out_path(r, side).c_str());
+  remove_floor_files();
 }
 
 }  // namespace bench

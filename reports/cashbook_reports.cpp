@@ -42,21 +42,25 @@ void cashbook_heading(Report& rep) {
   }
 }
 
+// The item's line, set in one pass at its columns.
 void detail_line(Report& rep) {
   OutputModel& out = rep.out();
   rep.count_line();
-  const int row = out.row() + 1;
-  rep.show_field(row, kRefCol, CASHREF2);
-  rep.show_date(row, kDateCol, DATE, DatePicture::kDayMonthNameYear);
-  rep.show_field(row, kCashBookCol, CB_NO);
-  rep.show_field(row, kNominalCol, NL_NO);
-  rep.show_field(row, kDetailsCol, DETAILS);
-  rep.show_field(row, kClearedCol, BANK_REC);
+  const CashbookRecord& r = rep.item();
   const Amounts item = rep.accumulate_amounts();
-  out.write_number(row, kReceivedCol, item.received(), 10, 2);
-  out.write_number(row, kPaidCol, item.paid(), 10, 2);
   const Amounts& book = rep.section_totals;
-  out.write_number(row, kBalanceCol, book.received() - book.paid(), 10, 2);
+  const Cell cells[] = {
+      rep.field_cell(kRefCol, r.cashref2),
+      rep.date_cell(kDateCol, r.date, DatePicture::kDayMonthNameYear),
+      rep.field_cell(kCashBookCol, r.cb_no),
+      rep.field_cell(kNominalCol, r.nl_no),
+      rep.field_cell(kDetailsCol, r.details),
+      rep.field_cell(kClearedCol, r.bank_rec),
+      Cell::of_amount(kReceivedCol, item.received(), 10),
+      Cell::of_amount(kPaidCol, item.paid(), 10),
+      Cell::of_amount(kBalanceCol, minus(book.received(), book.paid()), 10),
+  };
+  out.write_cells(out.row() + 1, cells);
 }
 
 void totals(Report& rep) {
@@ -67,9 +71,9 @@ void totals(Report& rep) {
   out.write(row, 1, "Totals");
   rep.count_line();
   const Amounts& all = rep.report_totals;
-  out.write_number(row, kReceivedCol, all.received(), 10, 2);
-  out.write_number(row, kPaidCol, all.paid(), 10, 2);
-  out.write_number(row, kBalanceCol, all.received() - all.paid(), 10, 2);
+  out.write_amount(row, kReceivedCol, all.received(), 10);
+  out.write_amount(row, kPaidCol, all.paid(), 10);
+  out.write_amount(row, kBalanceCol, minus(all.received(), all.paid()), 10);
   rep.count_line();
   out.write(out.row() + 1, 46, "========= ========= =========");
 }
@@ -87,7 +91,7 @@ void cashbook_listing(Report& rep, bool outstanding_only) {
       .item = [&] {
         // A cleared item of report 5 is neither listed, summed nor followed by a page check,
         // but still belongs to its cash book, whose heading is not repeated.
-        if (outstanding_only && dbase::field_integer(BANK_REC) > 0) return true;
+        if (outstanding_only && rep.item().integer(rep.item().bank_rec) > 0) return true;
         detail_line(rep);
         return rep.page_check();
       },

@@ -26,9 +26,9 @@ void line(Report& rep, const char* text) {
 void amounts(Report& rep, const Amounts& sums) {
   OutputModel& out = rep.out();
   const int row = out.row();
-  out.write_number(row, kReceivedCol, sums.received(), 10, 2);
-  out.write_number(row, kPaidCol, sums.paid(), 10, 2);
-  out.write_number(row, kBalanceCol, sums.received() - sums.paid(), 10, 2);
+  out.write_amount(row, kReceivedCol, sums.received(), 10);
+  out.write_amount(row, kPaidCol, sums.paid(), 10);
+  out.write_amount(row, kBalanceCol, minus(sums.received(), sums.paid()), 10);
 }
 
 // An empty text at column 1 of the next row, then the number and name from column 1.

@@ -9,9 +9,10 @@ namespace reports {
 
 bool walk_groups(Report& rep, const GroupWalk& walk, const GroupSteps& steps) {
   if (!start_cashbook_walk(rep, walk.index, walk.keys ? walk.keys->from : 0)) return true;
-  KeyField key(walk.key);
+  const CashbookRecord& item = rep.item();
+  KeyField key(item, item.place_of(walk.key));
   for (; !dbase::at_eof(); (void)dbase::skip(1)) {
-    if (walk.periods && !walk.periods->holds(dbase::field_integer(ledger::PERIOD))) continue;
+    if (walk.periods && !walk.periods->holds(item.integer(item.period))) continue;
     const long n = key.value();
     if (walk.keys) {
       if (n < walk.keys->from) continue;

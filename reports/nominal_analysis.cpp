@@ -54,24 +54,28 @@ void account_heading(Report& rep) {
   }
 }
 
+// The item's line, set in one pass at its columns; the VAT columns only on the printer.
 void detail_line(Report& rep) {
   OutputModel& out = rep.out();
   rep.count_line();
-  const int row = out.row() + 1;
-  rep.show_field(row, kRefCol, CASHREF2);
-  rep.show_date(row, kDateCol, DATE, DatePicture::kDayMonthNameYear);
-  rep.show_field(row, kCashBookCol, CB_NO);
-  rep.show_field(row, kNominalCol, NL_NO);
-  rep.show_field(row, kDetailsCol, DETAILS);
-  rep.show_field(row, kClearedCol, BANK_REC);
+  const CashbookRecord& r = rep.item();
   const Amounts item = rep.accumulate_amounts();
-  out.write_number(row, kDebitCol, item.net_paid, 10, 2);
-  out.write_number(row, kCreditCol, item.net_received, 10, 2);
   const Amounts& account = rep.section_totals;
-  out.write_number(row, kBalanceCol, account.net_paid - account.net_received, 10, 2);
-  if (!vat_columns(rep)) return;
-  out.write_number(row, kVatPaidCol, item.vat_paid, 10, 2);
-  out.write_number(row, kVatReceivedCol, item.vat_received, 10, 2);
+  const Cell cells[] = {
+      rep.field_cell(kRefCol, r.cashref2),
+      rep.date_cell(kDateCol, r.date, DatePicture::kDayMonthNameYear),
+      rep.field_cell(kCashBookCol, r.cb_no),
+      rep.field_cell(kNominalCol, r.nl_no),
+      rep.field_cell(kDetailsCol, r.details),
+      rep.field_cell(kClearedCol, r.bank_rec),
+      Cell::of_amount(kDebitCol, item.net_paid, 10),
+      Cell::of_amount(kCreditCol, item.net_received, 10),
+      Cell::of_amount(kBalanceCol, minus(account.net_paid, account.net_received), 10),
+      Cell::of_amount(kVatPaidCol, item.vat_paid, 10),
+      Cell::of_amount(kVatReceivedCol, item.vat_received, 10),
+  };
+  const std::size_t shown = vat_columns(rep) ? std::size(cells) : std::size(cells) - 2;
+  out.write_cells(out.row() + 1, std::span<const Cell>(cells, shown));
 }
 
 // A rule under the three amount columns, continued on the printer under the VAT columns.
@@ -90,20 +94,20 @@ void totals(Report& rep) {
   int row = out.row() + 1;
   out.write(row, 1, "Totals");
   rep.count_line();
-  out.write_number(row, kDebitCol, all.net_paid, 10, 2);
-  out.write_number(row, kCreditCol, all.net_received, 10, 2);
-  out.write_number(row, kBalanceCol, all.net_paid - all.net_received, 10, 2);
+  out.write_amount(row, kDebitCol, all.net_paid, 10);
+  out.write_amount(row, kCreditCol, all.net_received, 10);
+  out.write_amount(row, kBalanceCol, minus(all.net_paid, all.net_received), 10);
   if (vat_columns(rep)) {
-    out.write_number(row, kVatPaidCol, all.vat_paid, 10, 2);
-    out.write_number(row, kVatReceivedCol, all.vat_received, 10, 2);
+    out.write_amount(row, kVatPaidCol, all.vat_paid, 10);
+    out.write_amount(row, kVatReceivedCol, all.vat_received, 10);
   }
 
   // Written on the screen too; it has no balance.
   row = out.row() + 1;
   out.write(row, 1, "VAT Totals");
   rep.count_line();
-  out.write_number(row, kDebitCol, all.vat_paid, 10, 2);
-  out.write_number(row, kCreditCol, all.vat_received, 10, 2);
+  out.write_amount(row, kDebitCol, all.vat_paid, 10);
+  out.write_amount(row, kCreditCol, all.vat_received, 10);
   rep.count_line();
 
   rule(rep, "--------- --------- ---------", "--------- ---------");
@@ -112,9 +116,9 @@ void totals(Report& rep) {
   row = out.row() + 1;
   out.write(row, 1, "Grand Totals");
   rep.count_line();
-  out.write_number(row, kDebitCol, all.paid(), 10, 2);
-  out.write_number(row, kCreditCol, all.received(), 10, 2);
-  out.write_number(row, kBalanceCol, all.paid() - all.received(), 10, 2);
+  out.write_amount(row, kDebitCol, all.paid(), 10);
+  out.write_amount(row, kCreditCol, all.received(), 10);
+  out.write_amount(row, kBalanceCol, minus(all.paid(), all.received()), 10);
 
   rule(rep, "========= ========= =========", "========== =========");
 }

@@ -22,12 +22,12 @@ void line(Report& rep, const char* text) {
 }
 
 // dr, cr and dr - cr on the current row.
-void amounts(Report& rep, double debit, double credit) {
+void amounts(Report& rep, Hundredths debit, Hundredths credit) {
   OutputModel& out = rep.out();
   const int row = out.row();
-  out.write_number(row, kDebitCol, debit, 10, 2);
-  out.write_number(row, kCreditCol, credit, 10, 2);
-  out.write_number(row, kBalanceCol, debit - credit, 10, 2);
+  out.write_amount(row, kDebitCol, debit, 10);
+  out.write_amount(row, kCreditCol, credit, 10);
+  out.write_amount(row, kBalanceCol, minus(debit, credit), 10);
 }
 
 void start_line(Report& rep) {
@@ -44,8 +44,8 @@ void totals(Report& rep) {
   amounts(rep, all.net_paid, all.net_received);
   rep.count_line();
   line(rep, "VAT Totals");
-  out.write_number(out.row(), kDebitCol, all.vat_paid, 10, 2);
-  out.write_number(out.row(), kCreditCol, all.vat_received, 10, 2);
+  out.write_amount(out.row(), kDebitCol, all.vat_paid, 10);
+  out.write_amount(out.row(), kCreditCol, all.vat_received, 10);
   out.write(out.row() + 1, kDebitCol, " --------- --------- ---------");
   rep.count_line();
   out.write(out.row() + 1, 1, "Grand Totals");

@@ -25,8 +25,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "reports/report_formats.h"
 
 namespace reports {
 
@@ -52,6 +56,25 @@ class MemorySink : public ByteSink {
   std::string bytes;
 };
 
+// One piece of a row for OutputModel::write_cells, at column `col`: a text cut or padded to
+// `width` characters (as write_len writes it), an amount of `units` hundredths in `width`
+// characters (write_amount), or a date's stored digits in a picture (format_date).
+struct Cell {
+  enum class Kind : unsigned char { kText, kAmount, kDate };
+  Kind kind = Kind::kText;
+  int col = 0;
+  int width = 0;                 // kText and kAmount; a kDate is as wide as its picture
+  std::string_view text = {};    // kText; kDate: the CCYYMMDD digits
+  std::int64_t units = 0;        // kAmount
+  DatePicture picture = DatePicture::kDayMonthYear;  // kDate
+
+  static Cell of_text(int col, std::string_view text, int width) { return {Kind::kText, col, width, text}; }
+  static Cell of_amount(int col, std::int64_t units, int width) { return {Kind::kAmount, col, width, {}, units}; }
+  static Cell of_date(int col, std::string_view digits, DatePicture picture) {
+    return {Kind::kDate, col, picture == DatePicture::kDayMonthYear ? 8 : 9, digits, 0, picture};
+  }
+};
+
 class OutputModel {
  public:
   static constexpr std::size_t kBufferBytes = 64 * 1024;
@@ -68,8 +91,16 @@ class OutputModel {
   void write_len(int row, int col, std::string_view text, int length);
   // An amount in `width` characters with `decimals` places (format_amount).
   void write_number(int row, int col, double value, int width, int decimals);
+  // An amount of `units` hundredths in `width` characters (format_units, two decimals).
+  void write_amount(int row, int col, std::int64_t units, int width);
   // A whole number right-aligned in `width` characters (format_integer).
   void write_integer(int row, int col, long value, int width);
+  // The cells of one row, each written at its column in the order given: exactly the bytes
+  // of one write per cell. When the cells lie within the width in column order, each at or
+  // after the end of the one before, and no text holds a CR, LF or FF, they are set straight
+  // into the buffer in one pass; otherwise they are written one by one. A cell of width 0 or
+  // less writes nothing, as write_len writes nothing then.
+  void write_cells(int row, std::span<const Cell> cells);
   // A form feed; the position goes to row 0, column 0.
   void eject();
 
@@ -90,6 +121,13 @@ class OutputModel {
   void put_byte(char c);
   void put_blanks(int count);
   void new_line();
+  // Where write() goes before its text: row and col made valid (a column beyond the width
+  // counts on into the following rows), a form feed for a place before the position, the
+  // line ends and the blanks up to it.
+  void move_to(int row, int col);
+  // write_cells in one pass; false, with nothing of the cells written, when they cannot be.
+  bool set_cells(int row, std::span<const Cell> cells);
+  void write_cell(int row, const Cell& cell);
 
   int width_;
   ByteSink* sink_;

@@ -24,15 +24,18 @@ constexpr int kDetailsCol = 68, kScreenDetails = 11;
 // One field of the item's line: its column and the field, as stored.
 struct Column {
   int col;
-  const dbase::FieldHandle* field;
+  FieldPlace CashbookRecord::*field;
 };
 constexpr Column kColumns[] = {
-    {0, &CASHREF2}, {7, &CB_NO},    {10, &DATE},    {19, &PERIOD},  {23, &VAT_CODE}, {25, &NETRECD},
-    {34, &VATRECD}, {43, &NETPAID}, {52, &VATPAID}, {61, &NL_NO},  {65, &BANK_REC},
+    {0, &CashbookRecord::cashref2}, {7, &CashbookRecord::cb_no},     {10, &CashbookRecord::date},
+    {19, &CashbookRecord::period},  {23, &CashbookRecord::vat_code}, {25, &CashbookRecord::netrecd},
+    {34, &CashbookRecord::vatrecd}, {43, &CashbookRecord::netpaid},  {52, &CashbookRecord::vatpaid},
+    {61, &CashbookRecord::nl_no},   {65, &CashbookRecord::bank_rec},
 };
+constexpr std::size_t kLineCells = std::size(kColumns) + 1;  // and the details
 
 bool in_range(const Report& rep) {
-  const long period = dbase::field_integer(PERIOD);
+  const long period = rep.item().integer(rep.item().period);
   return period >= rep.options().from_per && period <= rep.options().to_per;
 }
 
@@ -43,16 +46,20 @@ void page_heading(Report& rep) {
   }
 }
 
+// The item's line, set in one pass at its columns.
 void item_line(Report& rep) {
   rep.count_line();
-  const int row = rep.out().row() + 1;
-  for (const Column& c : kColumns) rep.show_field(row, c.col, *c.field);
+  const CashbookRecord& r = rep.item();
+  Cell cells[kLineCells];
+  std::size_t n = 0;
+  for (const Column& c : kColumns) cells[n++] = rep.field_cell(c.col, r.*c.field);
   const int reptype = rep.options().reptype;
   if (reptype == kReportPrinter) {
-    rep.show_field(row, kDetailsCol, DETAILS);
+    cells[n++] = rep.field_cell(kDetailsCol, r.details);
   } else if (reptype == kReportScreen) {
-    rep.out().write_len(row, kDetailsCol, dbase::field_text(DETAILS), kScreenDetails);
+    cells[n++] = Cell::of_text(kDetailsCol, r.text(r.details), kScreenDetails);
   }
+  rep.out().write_cells(rep.out().row() + 1, std::span<const Cell>(cells, n));
 }
 
 // After each line: the page rule. False once the report has ended.

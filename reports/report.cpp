@@ -32,13 +32,12 @@ ReportOptions read_report_options() {
 }
 
 long KeyField::value() {
-  const char* stored = dbase::field_pointer(field_);
-  const int width = dbase::field_width(field_);
-  if (!stored || width <= 0 || width > static_cast<int>(sizeof last_)) return dbase::field_integer(field_);
-  if (width == width_ && std::memcmp(stored, last_, static_cast<std::size_t>(width)) == 0) return value_;
-  std::memcpy(last_, stored, static_cast<std::size_t>(width));
-  width_ = width;
-  value_ = dbase::field_integer(field_);
+  const std::string_view stored = record_.stored(field_);
+  if (stored.empty() || stored.size() > sizeof last_) return record_.integer(field_);
+  if (read_ && std::memcmp(stored.data(), last_, stored.size()) == 0) return value_;
+  std::memcpy(last_, stored.data(), stored.size());
+  read_ = true;
+  value_ = record_.integer(field_);
   return value_;
 }
 
@@ -155,22 +154,6 @@ void Report::finish() {
   ended_ = true;
   if (out_ && !out_->flush() && opened_) output_failed_ = true;
   if (opened_ && !terminal_->close_area()) output_failed_ = true;
-}
-
-Amounts Report::accumulate_amounts() {
-  using namespace ledger;
-  Amounts item;
-  item.net_received = dbase::field_number(NETRECD);
-  item.vat_received = dbase::field_number(VATRECD);
-  item.net_paid = dbase::field_number(NETPAID);
-  item.vat_paid = dbase::field_number(VATPAID);
-  for (Amounts* sums : {&section_totals, &report_totals}) {
-    sums->net_received += item.net_received;
-    sums->vat_received += item.vat_received;
-    sums->net_paid += item.net_paid;
-    sums->vat_paid += item.vat_paid;
-  }
-  return item;
 }
 
 void Report::show_field(int row, int col, dbase::FieldHandle field) {

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "dbase/dbase.h"
+#include "reports/amounts.h"
+#include "reports/cashbook_record.h"
 #include "reports/output_model.h"
 #include "reports/report_formats.h"
 
@@ -45,14 +47,6 @@ struct ReportOptions {
 // The options record found by seeking 1 in OPT1 (the first key not less than 1); when the
 // seek finds nothing every number is 0 and the name blank, as the blank record reads.
 ReportOptions read_report_options();
-
-// Net and VAT received and paid.
-struct Amounts {
-  double net_received = 0, vat_received = 0, net_paid = 0, vat_paid = 0;
-  double received() const { return net_received + vat_received; }
-  double paid() const { return net_paid + vat_paid; }
-  void clear() { *this = Amounts{}; }
-};
 
 // The report area: a window of the screen whose width is the width of the report's lines.
 struct ReportArea {
@@ -100,18 +94,19 @@ class ReportTerminal {
   virtual int paper_pause_key() = 0;
 };
 
-// A whole-number field of the current record (a group key), read again only when its stored
-// text differs from the text it had when last read: a walk in the key's own index order meets
-// the same key many times in a row.
+// A whole-number field of the current CASHB1 record (a group key), read again only when its
+// stored text differs from the text it had when last read: a walk in the key's own index order
+// meets the same key many times in a row. The record must live as long as the KeyField.
 class KeyField {
  public:
-  explicit KeyField(dbase::FieldHandle field) : field_(field) {}
+  KeyField(const CashbookRecord& record, const FieldPlace& field) : record_(record), field_(field) {}
   long value();
 
  private:
-  dbase::FieldHandle field_;
+  const CashbookRecord& record_;
+  FieldPlace field_;
   char last_[24] = {};
-  int width_ = -1;  // of the text in last_; -1 before the first read
+  bool read_ = false;  // last_ holds the text of the last read
   long value_ = 0;
 };
 
@@ -185,9 +180,29 @@ class Report {
     if (records_seen < 5) ++records_seen;
   }
 
+  // The current CASHB1 record's fields, read straight from its bytes; resolved when a walk of
+  // the cash book starts (start_cashbook_walk, trial_sides), blank before.
+  CashbookRecord& item() { return item_; }
+  const CashbookRecord& item() const { return item_; }
+
   // Adds NETRECD, VATRECD, NETPAID and VATPAID of the current CASHB1 record to both sums;
   // returns the record's own, so that a line can show them without reading them again.
-  Amounts accumulate_amounts();
+  Amounts accumulate_amounts() {
+    const Amounts amounts = item_.amounts();
+    section_totals.add(amounts);
+    report_totals.add(amounts);
+    return amounts;
+  }
+  // A cell of the current record's field at col for OutputModel::write_cells, as show_field
+  // writes it: its stored text in its width, a date field as DD/MM/YY.
+  Cell field_cell(int col, const FieldPlace& field) const {
+    if (field.type == 'D') return date_cell(col, field, DatePicture::kDayMonthYear);
+    return Cell::of_text(col, item_.text(field), field.width);
+  }
+  // The date of the current record's field in the picture (show_date).
+  Cell date_cell(int col, const FieldPlace& field, DatePicture picture) const {
+    return Cell::of_date(col, item_.text(field), picture);
+  }
 
   // Writes the field of the current record at (row, col) in its width as stored; a date
   // field as DD/MM/YY.
@@ -217,6 +232,7 @@ class Report {
 
   ReportOptions options_;
   ReportTerminal* terminal_;
+  CashbookRecord item_;
   std::vector<IndexOutOfStep> out_of_step_;
   std::unique_ptr<OutputModel> out_;
   bool opened_ = false;

@@ -52,10 +52,57 @@ int format_amount(char* out, double value, int width, int decimals) {
   width = clamp_width(width);
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-  const int room = decimals > 0 ? width - decimals - 1 : width;  // places before the point
-  if (!std::isfinite(value) || room < 1) return stars(out, width);
   std::int64_t units = 0;
-  if (!dbase::round_to_units(value, decimals, units)) return stars(out, width);  // 19 digits and more
+  if (!std::isfinite(value) || !dbase::round_to_units(value, decimals, units)) return stars(out, width);
+  return format_units(out, units, width, decimals);
+}
+
+namespace {
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// format_units with two decimals in a width of 4 to 20, the reports' every amount: the digits
+// written from the right straight into out, two at a time; the blanks to their left only when
+// out does not hold them already.
+int hundredths_in(char* out, std::int64_t units, int width, bool on_blanks) {
+  const bool negative = units < 0;
+  unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units)
+                                  : static_cast<unsigned long long>(units);
+  char* p = out + width;
+  std::memcpy(p -= 2, kPairs + 2 * (u % 100), 2);
+  *--p = '.';
+  u /= 100;
+  // The places before the point: width - 3 of them for the digits and the sign.
+  while (u >= 100 && p - out >= 2) {
+    std::memcpy(p -= 2, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10 && p - out >= 2) {
+    std::memcpy(p -= 2, kPairs + 2 * u, 2);
+    u = 0;
+  } else if (u < 10 && p > out) {
+    *--p = static_cast<char>('0' + u);
+    u = 0;
+  }
+  if (u != 0 || (negative && p == out)) return stars(out, width);
+  if (negative) *--p = '-';
+  if (!on_blanks) std::memset(out, ' ', static_cast<std::size_t>(p - out));
+  return width;
+}
+
+}  // namespace
+
+int format_units(char* out, std::int64_t units, int width, int decimals) {
+  if (decimals == 2 && width >= 4 && width <= 20) return hundredths_in(out, units, width, false);
+  if (width < 1) return 0;
+  width = clamp_width(width);
+  if (decimals < 0) decimals = 0;
+  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+  const int room = decimals > 0 ? width - decimals - 1 : width;  // places before the point
+  if (room < 1) return stars(out, width);
   const bool negative = units < 0;
   unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(units)
                                   : static_cast<unsigned long long>(units);
@@ -70,6 +117,16 @@ int format_amount(char* out, double value, int width, int decimals) {
   }
   first = digits_before(first, u, 1);
   return place(out, width, room, first, end, negative);
+}
+
+void format_hundredths_on_blanks(char* out, std::int64_t units, int width) {
+  if (width >= 4 && width <= 20) hundredths_in(out, units, width, true);
+  else format_units(out, units, width, 2);
+}
+
+std::string units_text(std::int64_t units, int width, int decimals) {
+  char out[kMaxFormatWidth];
+  return std::string(out, static_cast<std::size_t>(format_units(out, units, width, decimals)));
 }
 
 std::string amount_text(double value, int width, int decimals) {

@@ -6,6 +6,7 @@
 // occasional caller). Widths are capped at kMaxFormatWidth.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ constexpr int kMaxFormatWidth = 64;
 // Returns the number of characters written (width, or 0 when width < 1).
 int format_amount(char* out, double value, int width, int decimals);
 std::string amount_text(double value, int width, int decimals);
+// The same format of a number already rounded: `units` of 10^-decimals (hundredths with
+// decimals 2). format_amount(value) is format_units of value rounded by the engine's rule.
+int format_units(char* out, std::int64_t units, int width, int decimals);
+std::string units_text(std::int64_t units, int width, int decimals);
+// format_units(out, units, width, 2) where the `width` characters at out are blanks already
+// (a line being set in one pass): only what is not a blank is written.
+void format_hundredths_on_blanks(char* out, std::int64_t units, int width);
 
 // A whole number right-aligned in `width` characters, blanks to its left and "-" immediately
 // left of its digits; `width` asterisks when it does not fit. Returns the characters written.

@@ -15,14 +15,9 @@ using namespace ledger;
 
 constexpr int kDebitCol = 22, kCreditCol = 32;
 
-// A balance that rounds to 0.00 is no balance. The sums of amounts held in hundredths carry
-// the noise of binary fractions (0.10 + 0.20 - 0.30 is not 0), which must not put a 0.00 in a
-// column.
-constexpr double kHalfPenny = 0.005;
-
 struct ColumnTotals {
-  double debit = 0;
-  double credit = 0;
+  Hundredths debit = 0;
+  Hundredths credit = 0;
 };
 
 // Where the report's walks, CBA4 and then CBA3, stand: on the item'th record (from 0) of the
@@ -49,8 +44,8 @@ void leave_as_walked(const WalkPlace& place) {
   }
 }
 
-double nominal_balance(const Amounts& s) { return s.net_paid - s.net_received; }
-double cashbook_balance(const Amounts& s) { return s.received() - s.paid(); }
+Hundredths nominal_balance(const Amounts& s) { return minus(s.net_paid, s.net_received); }
+Hundredths cashbook_balance(const Amounts& s) { return minus(s.received(), s.paid()); }
 
 void line(Report& rep, const char* text) {
   rep.out().write(rep.out().row() + 1, 1, text);
@@ -60,19 +55,19 @@ void line(Report& rep, const char* text) {
 // The balance of the account whose line has been started, on its row: a positive balance in
 // the dr column, a negative one (as a positive amount) in the cr column, none not at all. The
 // account's sums are cleared. False once the report has ended at a page break.
-bool write_balance(Report& rep, double (*balance)(const Amounts&), ColumnTotals& columns) {
+bool write_balance(Report& rep, Hundredths (*balance)(const Amounts&), ColumnTotals& columns) {
   OutputModel& out = rep.out();
-  const double debit = balance(rep.section_totals);
-  if (debit > kHalfPenny) {
-    out.write_number(out.row(), kDebitCol, debit, 10, 2);
-    columns.debit += debit;
+  const Hundredths debit = balance(rep.section_totals);
+  if (debit > 0) {
+    out.write_amount(out.row(), kDebitCol, debit, 10);
+    columns.debit = plus(columns.debit, debit);
     rep.section_totals.clear();
     if (!rep.page_check()) return false;
   }
-  const double credit = -balance(rep.section_totals);  // 0 after a debit
-  if (credit > kHalfPenny) {
-    out.write_number(out.row(), kCreditCol, credit, 10, 2);
-    columns.credit += credit;
+  const Hundredths credit = minus(0, balance(rep.section_totals));  // 0 after a debit
+  if (credit > 0) {
+    out.write_amount(out.row(), kCreditCol, credit, 10);
+    columns.credit = plus(columns.credit, credit);
     rep.section_totals.clear();
     if (!rep.page_check()) return false;
   }
@@ -80,9 +75,13 @@ bool write_balance(Report& rep, double (*balance)(const Amounts&), ColumnTotals&
   return true;
 }
 
-// The page check a walk makes after each of the group's items.
+// The page check a walk makes after each of the group's items. Nothing is written between
+// them, so with a PAGE of 1 or more every check after the first passes as the first did: it
+// leaves the line count at most PAGE (1 after a break), or breaks no page at all (on the plain
+// stream). With a PAGE below 1 each check breaks a page.
 bool page_checks(Report& rep, const TrialGroup& g, WalkPlace& place) {
-  for (place.item = 0; place.item < g.items; ++place.item)
+  const long checks = rep.options().page >= 1 && g.items > 1 ? 1 : g.items;
+  for (place.item = 0; place.item < checks; ++place.item)
     if (!rep.page_check()) return false;
   place.item = 0;
   return true;
@@ -111,10 +110,10 @@ bool nominal_lines(Report& rep, TrialGroups& accounts, ColumnTotals& columns, Wa
   OutputModel& out = rep.out();
   const int row = out.row() + 1;
   out.write(row, 1, "VAT Totals");
-  out.write_number(row, kDebitCol, rep.report_totals.vat_paid, 10, 2);
-  out.write_number(row, kCreditCol, rep.report_totals.vat_received, 10, 2);
-  columns.debit += rep.report_totals.vat_paid;
-  columns.credit += rep.report_totals.vat_received;
+  out.write_amount(row, kDebitCol, rep.report_totals.vat_paid, 10);
+  out.write_amount(row, kCreditCol, rep.report_totals.vat_received, 10);
+  columns.debit = plus(columns.debit, rep.report_totals.vat_paid);
+  columns.credit = plus(columns.credit, rep.report_totals.vat_received);
   rep.section_totals.clear();
   rep.report_totals.clear();
   rep.count_line();
@@ -166,8 +165,8 @@ void trial_balance(Report& rep) {
   const int row = out.row() + 1;
   out.write(row, 1, "Totals");
   rep.count_line();
-  out.write_number(row, kDebitCol, columns.debit, 10, 2);
-  out.write_number(row, kCreditCol, columns.credit, 10, 2);
+  out.write_amount(row, kDebitCol, columns.debit, 10);
+  out.write_amount(row, kCreditCol, columns.credit, 10);
   out.write(out.row() + 1, kDebitCol, " ========= ========= ");
   rep.report_end();
 }

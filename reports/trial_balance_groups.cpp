@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "ledger/ledger.h"
 
@@ -19,27 +20,39 @@ std::uint64_t mixed(long record) {
   return x ^ (x >> 31);
 }
 
-Amounts item_amounts() {
-  Amounts item;
-  item.net_received = dbase::field_number(NETRECD);
-  item.vat_received = dbase::field_number(VATRECD);
-  item.net_paid = dbase::field_number(NETPAID);
-  item.vat_paid = dbase::field_number(VATPAID);
-  return item;
-}
-
-void add(Amounts& sums, const Amounts& item) {
-  sums.net_received += item.net_received;
-  sums.vat_received += item.vat_received;
-  sums.net_paid += item.net_paid;
-  sums.vat_paid += item.vat_paid;
-}
-
 void add(TrialGroup& g, const Amounts& item, long record) {
   if (g.items++ == 0) g.first_record = record;
-  add(g.sums, item);
+  g.sums.add(item);
   g.records += mixed(record);
 }
+
+// The groups of one side as a read in record order gathers them: those of the numbers a key
+// field of its width holds without a sign (0 to 99 for two digits; up to 999) by position,
+// any other in a map.
+class Gathering {
+ public:
+  explicit Gathering(const FieldPlace& key) {
+    for (int digits = 0; digits < key.width && digits < 3; ++digits) direct_size_ *= 10;
+  }
+  TrialGroup& operator[](long number) {
+    if (number >= 0 && number < direct_size_) {
+      if (direct_.empty()) direct_.resize(static_cast<std::size_t>(direct_size_));
+      return direct_[static_cast<std::size_t>(number)];
+    }
+    return others_[number];
+  }
+  // Every group that has an item, by number.
+  GroupMap groups() && {
+    for (std::size_t n = 0; n < direct_.size(); ++n)
+      if (direct_[n].items > 0) others_.emplace(static_cast<long>(n), direct_[n]);
+    return std::move(others_);
+  }
+
+ private:
+  long direct_size_ = 1;
+  std::vector<TrialGroup> direct_;
+  GroupMap others_;
+};
 
 struct Gathered {
   GroupMap nominal, bank;
@@ -47,21 +60,24 @@ struct Gathered {
 };
 
 // One read of CASHB1 in record order: the groups of the sides asked for.
-Gathered gather(bool nominal, bool bank) {
+Gathered gather(const CashbookRecord& item, bool nominal, bool bank) {
+  Gathering nominal_groups(item.nl_no), bank_groups(item.cb_no);
   Gathered g;
   const long at = dbase::at_eof() ? 0 : dbase::record_number();
   const int order = dbase::select_index(-1);
   for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
-    const Amounts item = item_amounts();
+    const Amounts amounts = item.amounts();
     const long record = dbase::record_number();
     if (nominal) {
-      add(g.nominal[dbase::field_integer(NL_NO)], item, record);
-      add(g.all, item);
+      add(nominal_groups[item.integer(item.nl_no)], amounts, record);
+      g.all.add(amounts);
     }
-    if (bank) add(g.bank[dbase::field_integer(CB_NO)], item, record);
+    if (bank) add(bank_groups[item.integer(item.cb_no)], amounts, record);
   }
   dbase::select_index(order);
   if (at > 0) (void)dbase::go_record(at);  // as it was, until the report leaves it where its walks end
+  g.nominal = std::move(nominal_groups).groups();
+  g.bank = std::move(bank_groups).groups();
   return g;
 }
 
@@ -118,7 +134,7 @@ class GatheredGroups : public TrialGroups {
 // runs the caller may go to other records; the walk goes back to where it stopped.
 class WalkedGroups : public TrialGroups {
  public:
-  WalkedGroups(int index, dbase::FieldHandle key) : index_(index), key_(key) {}
+  WalkedGroups(const CashbookRecord& item, int index, const FieldPlace& key) : item_(item), index_(index), key_(key) {}
   bool next(long* number, TrialGroup* group) override {
     if (use_table(TableId::kCashbook) < 0) return false;
     dbase::select_index(index_);
@@ -130,30 +146,32 @@ class WalkedGroups : public TrialGroups {
     }
     if (next_record_ < 0 || dbase::at_eof()) return false;
     *group = TrialGroup{};
-    *number = dbase::field_integer(key_);
+    *number = item_.integer(key_);
     do {
-      const Amounts item = item_amounts();
-      add(*group, item, dbase::record_number());
-      add(all_, item);
+      const Amounts amounts = item_.amounts();
+      add(*group, amounts, dbase::record_number());
+      all_.add(amounts);
       (void)dbase::skip(1);
-    } while (!dbase::at_eof() && dbase::field_integer(key_) == *number);
+    } while (!dbase::at_eof() && item_.integer(key_) == *number);
     next_record_ = dbase::at_eof() ? -1 : dbase::record_number();
     return true;
   }
   Amounts all() const override { return all_; }
 
  private:
+  const CashbookRecord& item_;
   int index_;
-  dbase::FieldHandle key_;
+  FieldPlace key_;
   bool started_ = false;
   long next_record_ = 0;  // the first record of the next run; -1 past the last
   Amounts all_;
 };
 
-std::unique_ptr<TrialGroups> side(int index, dbase::FieldHandle key, GroupMap& gathered, const Amounts& all) {
+std::unique_ptr<TrialGroups> side(const CashbookRecord& item, int index, const FieldPlace& key, GroupMap& gathered,
+                                  const Amounts& all) {
   if (index < 0) return std::make_unique<GatheredGroups>(GroupMap{}, Amounts{});
   if (walk_meets(index, gathered)) return std::make_unique<GatheredGroups>(std::move(gathered), all);
-  return std::make_unique<WalkedGroups>(index, key);
+  return std::make_unique<WalkedGroups>(item, index, key);
 }
 
 }  // namespace
@@ -161,11 +179,13 @@ std::unique_ptr<TrialGroups> side(int index, dbase::FieldHandle key, GroupMap& g
 TrialSides trial_sides(Report& rep) {
   TrialSides sides;
   const bool open = use_table(TableId::kCashbook) >= 0 && (CBA4 >= 0 || CBA3 >= 0);
+  CashbookRecord& item = rep.item();
+  if (open) item.resolve();
   for (int index : {CBA4, CBA3})
     if (open && index >= 0) rep.check_index_count(index);
-  Gathered g = open ? gather(CBA4 >= 0, CBA3 >= 0) : Gathered{};
-  sides.nominal = side(open ? CBA4 : -1, NL_NO, g.nominal, g.all);
-  sides.bank = side(open ? CBA3 : -1, CB_NO, g.bank, Amounts{});
+  Gathered g = open ? gather(item, CBA4 >= 0, CBA3 >= 0) : Gathered{};
+  sides.nominal = side(item, open ? CBA4 : -1, item.nl_no, g.nominal, g.all);
+  sides.bank = side(item, open ? CBA3 : -1, item.cb_no, g.bank, Amounts{});
   return sides;
 }
 

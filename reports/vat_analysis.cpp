@@ -31,10 +31,10 @@ void line(Report& rep, int col, const char* text) { rep.out().write(rep.out().ro
 // VAT received, net received, VAT paid and net paid at their columns of `row`.
 void amounts(Report& rep, int row, const Amounts& sums) {
   OutputModel& out = rep.out();
-  out.write_number(row, kVatReceivedCol, sums.vat_received, 9, 2);
-  out.write_number(row, kNetReceivedCol, sums.net_received, 10, 2);
-  out.write_number(row, kVatPaidCol, sums.vat_paid, 9, 2);
-  out.write_number(row, kNetPaidCol, sums.net_paid, 10, 2);
+  out.write_amount(row, kVatReceivedCol, sums.vat_received, 9);
+  out.write_amount(row, kNetReceivedCol, sums.net_received, 10);
+  out.write_amount(row, kVatPaidCol, sums.vat_paid, 9);
+  out.write_amount(row, kNetPaidCol, sums.net_paid, 10);
 }
 
 void title_and_heading(Report& rep) {
@@ -65,17 +65,25 @@ void sub_total_block(Report& rep) {
   rep.count_line();
 }
 
+// The item's line, set in one pass at its columns.
 void detail_line(Report& rep) {
   OutputModel& out = rep.out();
   rep.count_line();
-  const int row = out.row() + 1;
-  rep.show_field(row, 1, VAT_CODE);
-  rep.show_field(row, 3, CASHREF2);
-  rep.show_date(row, 10, DATE, DatePicture::kDayMonthYear);
-  rep.show_field(row, 19, PERIOD);
-  rep.show_field(row, 22, DETAILS);
-  rep.show_field(row, 38, BANK_REC);
-  amounts(rep, row, rep.accumulate_amounts());
+  const CashbookRecord& r = rep.item();
+  const Amounts item = rep.accumulate_amounts();
+  const Cell cells[] = {
+      rep.field_cell(1, r.vat_code),
+      rep.field_cell(3, r.cashref2),
+      rep.date_cell(10, r.date, DatePicture::kDayMonthYear),
+      rep.field_cell(19, r.period),
+      rep.field_cell(22, r.details),
+      rep.field_cell(38, r.bank_rec),
+      Cell::of_amount(kVatReceivedCol, item.vat_received, 9),
+      Cell::of_amount(kNetReceivedCol, item.net_received, 10),
+      Cell::of_amount(kVatPaidCol, item.vat_paid, 9),
+      Cell::of_amount(kNetPaidCol, item.net_paid, 10),
+  };
+  out.write_cells(out.row() + 1, cells);
 }
 
 // The sub-total of the last code and the grand totals; line_count no longer matters.

@@ -19,16 +19,16 @@ constexpr int kNetVatCol = 43, kNetCashCol = 53;
 
 // The four amounts of a VAT-code line or of the grand totals, on `row`.
 void four_amounts(OutputModel& out, int row, const Amounts& sums) {
-  out.write_number(row, kVatReceivedCol, sums.vat_received, 9, 2);
-  out.write_number(row, kNetReceivedCol, sums.net_received, 10, 2);
-  out.write_number(row, kVatPaidCol, sums.vat_paid, 9, 2);
-  out.write_number(row, kNetPaidCol, sums.net_paid, 10, 2);
+  out.write_amount(row, kVatReceivedCol, sums.vat_received, 9);
+  out.write_amount(row, kNetReceivedCol, sums.net_received, 10);
+  out.write_amount(row, kVatPaidCol, sums.vat_paid, 9);
+  out.write_amount(row, kNetPaidCol, sums.net_paid, 10);
 }
 
 void complete_line(OutputModel& out, const Amounts& sums) {
   four_amounts(out, out.row(), sums);
-  out.write_number(out.row(), kNetVatCol, sums.vat_received - sums.vat_paid, 9, 2);
-  out.write_number(out.row(), kNetCashCol, sums.net_received - sums.net_paid, 10, 2);
+  out.write_amount(out.row(), kNetVatCol, minus(sums.vat_received, sums.vat_paid), 9);
+  out.write_amount(out.row(), kNetCashCol, minus(sums.net_received, sums.net_paid), 10);
 }
 
 void start_line(Report& rep) { rep.show_field(rep.out().row() + 1, 1, VAT_CODE); }
@@ -37,8 +37,8 @@ void grand_totals(OutputModel& out, const Amounts& all) {
   out.write(out.row() + 1, 3, " -------- --------- -------- ---------");
   out.write(out.row() + 1, 1, "Grand Totals");
   four_amounts(out, out.row() + 1, all);  // on the row below the label
-  out.write_number(out.row(), 42, all.vat_received - all.vat_paid, 10, 2);
-  out.write_number(out.row(), kNetCashCol, all.net_received - all.net_paid, 10, 2);
+  out.write_amount(out.row(), 42, minus(all.vat_received, all.vat_paid), 10);
+  out.write_amount(out.row(), kNetCashCol, minus(all.net_received, all.net_paid), 10);
   out.write(out.row() + 1, 3, " ======== ========= ========  ========");
   out.write(out.row() + 1, 41, ".");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,39 @@ TEST(CashbookReports, Page23OnTheScreen) {
   expected += totals("    400.00      0.00    400.00") + "\n Press return";
   EXPECT_TRUE(same_bytes(crlf(expected), run_report(reports::cashbook_report, screen_options(), &terminal)));
   EXPECT_EQ(terminal.events, (std::vector<std::string>{"open 1-23x80 stream", "prompt", "prompt", "prompt", "close"}));
+}
+
+// Fields stored in forms the program does not write, as another program may leave them: a
+// sign apart from its digits, a third decimal, a NUL byte that ends a text, a CR inside one.
+// Each line shows each field as the engine reads it, an amount rounded to its hundredths by
+// the engine's rule, and the running balance and the totals are the sums of what the lines
+// show.
+TEST(CashbookReports, FieldsInFormsThatTheProgramDoesNotWrite) {
+  FixtureLedger ledger({{"A1", 1, "20260115", "x"}, {"B1", 1, "20260115", "x"}}, kNames);
+  ASSERT_TRUE(ledger.ok());
+  const struct {
+    long record;
+    const dbase::FieldHandle* field;
+    std::string bytes;
+  } kStored[] = {
+      {1, &ledger::DETAILS, std::string("Tim\0ber", 7)}, {1, &ledger::NETRECD, "-  1.50"}, {1, &ledger::NETPAID, "  1.005"},
+      {2, &ledger::DETAILS, "Line\rOne"},                {2, &ledger::NETPAID, "  1.005"},
+  };
+  dbase::select_table(ledger::CASHB1);
+  for (const auto& s : kStored) {
+    ASSERT_EQ(dbase::go_record(s.record), 0);
+    std::string bytes = s.bytes;
+    bytes.resize(static_cast<std::size_t>(dbase::field_width(*s.field)), ' ');
+    std::memcpy(dbase::field_pointer(*s.field), bytes.data(), bytes.size());
+    ASSERT_EQ(dbase::write_record(s.record), 0);
+  }
+  FakeTerminal terminal;
+  EXPECT_TRUE(same_bytes(crlf(header() + kTitle1 + range("  0", " 99") + kBank +
+                              "\n A1     15 Jan 26  1   100 Tim              0     -1.50      1.00     -2.50"
+                              "\n B1     15 Jan 26  1   100 Line\rOne         0      0.00      1.00     -3.50" +
+                              totals("     -1.50      2.00     -3.50") + "\f"),
+                         run_report(reports::cashbook_report, printer_options(), &terminal)));
+  EXPECT_EQ(ledger.errors(), 0);
 }
 
 }  // namespace

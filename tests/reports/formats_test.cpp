@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "dbase/numeric.h"
 #include "reports/report_formats.h"
 
 namespace reports {
@@ -40,6 +44,53 @@ TEST(AmountFormat, WidthsTenAndNine) {
   for (const AmountCase& c : kCases) {
     EXPECT_EQ(amount_text(c.value, c.width, c.decimals), c.text)
         << c.value << " in " << c.width << "." << c.decimals;
+  }
+}
+
+// An amount already in hundredths (or other units) is written as format_amount writes the
+// value it stands for.
+TEST(AmountFormat, UnitsAreWrittenAsTheValueTheyStandFor) {
+  const struct {
+    std::int64_t units;
+    int width, decimals;
+    const char* text;
+  } kCases[] = {
+      {23450, 10, 2, "    234.50"}, {-525, 10, 2, "     -5.25"}, {0, 10, 2, "      0.00"},
+      {5, 9, 2, "     0.05"},      {-5, 9, 2, "    -0.05"},    {999999999, 10, 2, "9999999.99"},
+      {1000000000, 10, 2, "**********"}, {-99999999, 10, 2, "-999999.99"}, {-100000000, 10, 2, "**********"},
+      {99999999, 9, 2, "999999.99"}, {100000000, 9, 2, "*********"}, {50, 4, 2, "0.50"}, {-50, 4, 2, "****"},
+      {5, 4, 0, "   5"},           {3142, 8, 3, "   3.142"},    {150, 3, 2, "***"},
+      {std::numeric_limits<std::int64_t>::max(), 10, 2, "**********"},
+      {std::numeric_limits<std::int64_t>::min(), 10, 2, "**********"},
+      {std::numeric_limits<std::int64_t>::min(), 30, 2, "         -92233720368547758.08"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(units_text(c.units, c.width, c.decimals), c.text) << c.units;
+  for (const double value : {0.0, 0.01, -0.01, 117.5, -5.25, 99999.99, 1234567.89, -999999.99, 0.125, 2.675}) {
+    std::int64_t units = 0;
+    ASSERT_TRUE(dbase::round_to_units(value, 2, units));
+    for (const int width : {4, 9, 10, 12})
+      EXPECT_EQ(units_text(units, width, 2), amount_text(value, width, 2)) << value << " in " << width;
+  }
+  EXPECT_EQ(units_text(5, 0, 2), "");
+}
+
+// Hundredths in every width the reports might use, at the edges of each count of digits,
+// against the figure worked out here: the sign, the whole part, the point and two digits,
+// right-aligned, or asterisks when that is wider than the width.
+TEST(AmountFormat, HundredthsAtTheEdgesOfEveryWidth) {
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t p = 1; p <= 1000000000000000000; p *= 10)
+    for (const std::int64_t v : {p - 1, p, p + 1, 5 * p}) values.insert(values.end(), {v, -v});
+  for (const std::int64_t v : values) {
+    const unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    const std::string fraction = std::to_string(u % 100);
+    const std::string figure = (v < 0 ? "-" : "") + std::to_string(u / 100) + "." + (u % 100 < 10 ? "0" : "") + fraction;
+    for (int width = 1; width <= 24; ++width) {
+      const std::size_t w = static_cast<std::size_t>(width);
+      const std::string expected = figure.size() <= w ? std::string(w - figure.size(), ' ') + figure : std::string(w, '*');
+      EXPECT_EQ(units_text(v, width, 2), expected) << v << " in " << width;
+    }
   }
 }
 

@@ -160,6 +160,94 @@ TEST(OutputModel, TextsWithLineEndsOrFormFeedsReachTheSinkApart) {
   EXPECT_EQ(joined, memory.bytes);
 }
 
+// write_cells gives exactly the bytes, and the same pieces through write and write_text, as
+// one write per cell: in one pass where the cells allow it, cell by cell where they overlap,
+// run past the width or hold a CR, LF or FF.
+TEST(OutputModel, CellsAreTheBytesOfOneWriteEach) {
+  struct SplittingSink : ByteSink {
+    bool write(const char* data, std::size_t size) override { return add(false, data, size); }
+    bool write_text(const char* data, std::size_t size) override { return add(true, data, size); }
+    bool add(bool text, const char* data, std::size_t size) {
+      if (size > 0) pieces.push_back({text, std::string(data, size)});
+      return true;
+    }
+    std::vector<Piece> pieces;
+  };
+  using K = Cell;
+  const Cell kLine[] = {K::of_text(1, "CHQ001", 6), K::of_date(8, "19930305", DatePicture::kDayMonthNameYear),
+                        K::of_text(18, " 1", 2), K::of_text(27, "Timber", 15), K::of_amount(45, 11750, 10),
+                        K::of_amount(55, -525, 10)};
+  const struct {
+    const char* name;
+    int width;
+    std::vector<Cell> cells;
+    std::function<void(OutputModel&)> before;
+  } kCases[] = {
+      {"a detail line", 80, {std::begin(kLine), std::end(kLine)}, {}},
+      {"after other text on the row", 80, {std::begin(kLine), std::end(kLine)},
+       [](OutputModel& o) { o.write(1, 0, "x"); }},
+      {"on a row before the position: the form feed first", 80, {std::begin(kLine), std::end(kLine)},
+       [](OutputModel& o) { o.write(5, 0, "x"); }},
+      {"texts cut and padded, dates of both pictures, amounts too wide", 80,
+       {K::of_text(0, "abcdefgh", 3), K::of_text(4, "ab", 5), K::of_date(10, "2026 101", DatePicture::kDayMonthYear),
+        K::of_date(19, "20261305", DatePicture::kDayMonthNameYear), K::of_amount(29, 1000000000, 9),
+        K::of_amount(38, -5, 4)},
+       {}},
+      {"cells of width 0 write nothing; an amount of width 0 still moves", 80,
+       {K::of_text(3, "gone", 0), K::of_text(5, "a", 1), K::of_amount(9, 5, 0), K::of_text(12, "b", 1)}, {}},
+      {"a cell overlapping the one before", 80, {K::of_text(1, "abcdef", 6), K::of_text(4, "xy", 2)}, {}},
+      {"a cell out of column order", 80, {K::of_text(10, "late", 4), K::of_text(2, "early", 5)}, {}},
+      {"cells past the width wrap onto the next row", 20,
+       {K::of_text(1, "abcdef", 6), K::of_amount(12, 123456, 10)}, {}},
+      {"a cell ending at the last column", 20, {K::of_text(0, "a", 1), K::of_amount(10, 99, 10)}, {}},
+      {"a column beyond the width", 20, {K::of_text(25, "far", 3)}, {}},
+      {"a text with a CR of its own", 80, {K::of_text(1, "A\rB", 6), K::of_amount(9, 1, 10), K::of_text(20, "\f", 1)},
+       [](OutputModel& o) { o.write(0, 0, "before"); }},
+      {"a negative column", 80, {K::of_text(-3, "neg", 3), K::of_text(5, "x", 1)}, {}},
+      {"no cells", 80, {}, [](OutputModel& o) { o.write(1, 1, "y"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const int row : {0, 1, 3}) {
+      SplittingSink by_cells, by_writes;
+      {
+        OutputModel out(c.width, &by_cells);
+        if (c.before) c.before(out);
+        out.write_cells(row, c.cells);
+        out.write(out.row(), out.col(), "|");  // the position after them
+      }
+      {
+        OutputModel out(c.width, &by_writes);
+        if (c.before) c.before(out);
+        for (const Cell& cell : c.cells) {
+          if (cell.kind == Cell::Kind::kText) out.write_len(row, cell.col, cell.text, cell.width);
+          if (cell.kind == Cell::Kind::kAmount) out.write_amount(row, cell.col, cell.units, cell.width);
+          if (cell.kind == Cell::Kind::kDate) out.write(row, cell.col, date_text(cell.text, cell.picture));
+        }
+        out.write(out.row(), out.col(), "|");
+      }
+      EXPECT_EQ(by_cells.pieces, by_writes.pieces) << "row " << row;
+    }
+  }
+}
+
+// A line set in one pass that does not fit in what is left of the buffer: the buffer goes to
+// the sink first, and the line arrives whole after it.
+TEST(OutputModel, CellsAtTheEndOfTheBufferFollowWhatCameBefore) {
+  MemorySink sink;
+  std::string expected;
+  {
+    OutputModel out(80, &sink);
+    for (int i = 0; i < 6000; ++i) {  // some 150 KiB: the buffer fills twice
+      const std::string ref = std::to_string(i);
+      const Cell cells[] = {Cell::of_text(1, ref, 6), Cell::of_amount(10, i * 7, 10), Cell::of_text(21, "end", 3)};
+      out.write_cells(out.row() + 1, cells);
+      expected += "\r\n " + ref + std::string(6 - ref.size(), ' ') + "   " + units_text(i * 7, 10, 2) + " end";
+    }
+  }
+  EXPECT_EQ(sink.bytes, expected);
+}
+
 // After the sink fails nothing more is written and the failure is kept.
 TEST(OutputModel, AFailedSinkStopsTheOutput) {
   struct FailingSink : ByteSink {

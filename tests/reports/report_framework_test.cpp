@@ -185,7 +185,9 @@ TEST(KeyFieldTest, GivesTheFieldsNumberOnEveryRecord) {
   std::memcpy(dbase::field_pointer(CB_NO), "01", 2);  // the same number in other text
   ASSERT_EQ(dbase::write_record(6), 0);
   dbase::select_index(-1);  // record order: the keys change and come back
-  reports::KeyField key(CB_NO);
+  reports::CashbookRecord record;
+  ASSERT_TRUE(record.resolve());
+  reports::KeyField key(record, record.cb_no);
   std::vector<long> seen;
   for ((void)dbase::go_top(); !dbase::at_eof(); (void)dbase::skip(1)) {
     seen.push_back(key.value());

@@ -342,13 +342,13 @@ Figures summed_figures(const std::string& dir) {
     reports::Report rep(reports::read_report_options(), &nowhere);
     const reports::TrialSides sides = reports::trial_sides(rep);
     EXPECT_TRUE(rep.out_of_step().empty()) << "the generated ledger's indexes are in step";
-    long number;
+    long number;  // the sums are in hundredths: pennies
     for (reports::TrialGroup g; sides.nominal->next(&number, &g);)
-      f.nominal.push_back({number, std::llround((g.sums.net_paid - g.sums.net_received) * 100)});
+      f.nominal.push_back({number, g.sums.net_paid - g.sums.net_received});
     for (reports::TrialGroup g; sides.bank->next(&number, &g);)
-      f.bank.push_back({number, std::llround((g.sums.received() - g.sums.paid()) * 100)});
-    f.vat_input = std::llround(sides.nominal->all().vat_paid * 100);
-    f.vat_output = -std::llround(sides.nominal->all().vat_received * 100);
+      f.bank.push_back({number, g.sums.received() - g.sums.paid()});
+    f.vat_input = sides.nominal->all().vat_paid;
+    f.vat_output = -sides.nominal->all().vat_received;
   }
   ledger::close_ledger();
   EXPECT_EQ(chdir(".."), 0);
