@@ -93,8 +93,12 @@ struct Index::Impl {
   struct Undo {
     bool active = false;
     ndx::Header header;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> images;
+    // Block number and where its image starts in bytes (kNoImage for a block the change
+    // added). Cleared, not freed, between changes.
+    std::vector<std::pair<std::uint32_t, std::size_t>> images;
+    std::vector<std::uint8_t> bytes;
   };
+  static constexpr std::size_t kNoImage = ~std::size_t{0};
   Undo undo;
   // What the file holds as far as this index wrote or read it: its length, and its header
   // block byte for byte as this index has it (written or not yet).
@@ -113,7 +117,12 @@ struct Index::Impl {
   std::vector<std::uint8_t> block_state;  // by block number
   std::vector<std::uint32_t> unwritten;   // the blocks marked unwritten (each once)
   bool header_unwritten = false;
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> committed_images;
+  struct Image {
+    std::uint32_t block;
+    std::size_t at, size;  // in committed_bytes
+  };
+  std::vector<Image> committed_images;
+  std::vector<std::uint8_t> committed_bytes;
   struct Committed {
     ndx::Header header;
     std::uint8_t header_block[ndx::kBlockSize] = {};

@@ -59,15 +59,23 @@ int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t ri
   }
   const std::uint8_t* b;
   if (const int r = load(path_[level].block, &b); r != 0) return r;
-  Branch br = decode_branch(b);
   const int j = path_[level].index;
+  const int count = layout.count(b);
+  if (count + 1 <= capacity) {  // room for it: the branch as encode_branch would write it
+    std::memset(out, 0, sizeof out);
+    layout.set_count(out, count + 1);
+    for (int i = 0; i <= count; ++i) {
+      const std::uint32_t child = i <= j ? layout.child(b, i) : layout.child(b, i - 1);
+      const std::string_view key = i < j ? layout.key_view(b, i) : i == j ? std::string_view(sep) : layout.key_view(b, i - 1);
+      layout.set_entry(out, i, i == j + 1 ? right : child, 0, key);
+    }
+    layout.set_last_pointer(out, count + 1, j == count ? right : layout.child(b, count));
+    return store(path_[level].block, out);
+  }
+  Branch br = decode_branch(b);
   br.keys.insert(br.keys.begin() + j, std::move(sep));
   br.children.insert(br.children.begin() + j + 1, right);
   const int k = static_cast<int>(br.keys.size());
-  if (k <= capacity) {
-    encode_branch(br, out);
-    return store(path_[level].block, out);
-  }
   // Appending in key order fills blocks: the left keeps all it can.
   const int m = at_end && j + 1 == k ? k - 2 : k / 2;
   Branch left, upper;
@@ -246,37 +254,41 @@ namespace dbase {
 // change first stores over it; nothing for a block the change itself added.
 int Index::Impl::keep_image(std::uint32_t n) {
   if (!undo.active) return 0;
-  for (const auto& [block, image] : undo.images)
+  for (const auto& [block, at] : undo.images)
     if (block == n) return 0;
-  std::vector<std::uint8_t> image;
-  if (n == 0) {
-    image.assign(header_block, header_block + ndx::kBlockSize);
-  } else if (n < undo.header.blocks) {
-    image.resize(ndx::kBlockSize);
-    if (n < cache.size() && cache[n]) {
-      std::memcpy(image.data(), cache[n]->bytes, ndx::kBlockSize);
-    } else if (file->read_at(std::uint64_t(n) * ndx::kBlockSize, image.data(), image.size()) !=
-               static_cast<long>(image.size())) {
-      return kErrRead;  // not cached, so not unwritten: the file holds it as it stands
-    }
+  if (n != 0 && n >= undo.header.blocks) {
+    undo.images.emplace_back(n, kNoImage);
+    return 0;
   }
-  undo.images.emplace_back(n, std::move(image));
+  const std::size_t at = undo.bytes.size();
+  undo.bytes.resize(at + ndx::kBlockSize);
+  std::uint8_t* image = undo.bytes.data() + at;
+  if (n == 0) {
+    std::memcpy(image, header_block, ndx::kBlockSize);
+  } else if (n < cache.size() && cache[n]) {
+    std::memcpy(image, cache[n]->bytes, ndx::kBlockSize);
+  } else if (file->read_at(std::uint64_t(n) * ndx::kBlockSize, image, ndx::kBlockSize) !=
+             static_cast<long>(ndx::kBlockSize)) {
+    undo.bytes.resize(at);
+    return kErrRead;  // not cached, so not unwritten: the file holds it as it stands
+  }
+  undo.images.emplace_back(n, at);
   return 0;
 }
 
 // Puts every kept image back into the cache, marked unwritten (the file gets the block as it
 // was before the change), and forgets the blocks the change added; the cursor starts afresh.
 void Index::Impl::undo_writes() {
-  for (auto& [n, image] : undo.images) {
+  for (const auto& [n, at] : undo.images) {
     if (n == 0) {
-      std::memcpy(header_block, image.data(), ndx::kBlockSize);
-    } else if (!image.empty()) {
+      std::memcpy(header_block, undo.bytes.data() + at, ndx::kBlockSize);
+    } else if (at != kNoImage) {
       if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, undo.header.blocks));
       if (!cache[n]) {
         cache[n] = std::make_unique<Block>();
         ++cached;
       }
-      std::memcpy(cache[n]->bytes, image.data(), ndx::kBlockSize);
+      std::memcpy(cache[n]->bytes, undo.bytes.data() + at, ndx::kBlockSize);
       mark_unwritten(n);
     } else if (n < cache.size() && cache[n]) {
       cache[n].reset();
@@ -291,20 +303,25 @@ void Index::Impl::undo_writes() {
 
 void Index::begin_change() {
   Impl& m = *impl_;
-  m.undo = Impl::Undo{};
   m.undo.active = true;
   m.undo.header = m.header;
+  m.undo.images.clear();
+  m.undo.bytes.clear();
 }
 
 int Index::undo_change() {
   Impl& m = *impl_;
   if (!m.undo.active) return 0;
-  m.undo.active = false;
   m.undo_writes();
-  m.undo = Impl::Undo{};
+  keep_change();
   return 0;
 }
 
-void Index::keep_change() { impl_->undo = Impl::Undo{}; }
+void Index::keep_change() {
+  Impl& m = *impl_;
+  m.undo.active = false;
+  m.undo.images.clear();
+  m.undo.bytes.clear();
+}
 
 }  // namespace dbase

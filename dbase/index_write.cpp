@@ -17,6 +17,7 @@ void Index::Impl::note_committed() {
   std::memcpy(committed.header_block, header_block, ndx::kBlockSize);
   committed.size = file_size;
   committed_images.clear();
+  committed_bytes.clear();
   block_state.clear();
   unwritten.clear();
   header_unwritten = false;
@@ -30,18 +31,25 @@ int Index::Impl::keep_committed_image(std::uint32_t n) {
   if (block_state.size() <= n) block_state.resize(std::max<std::size_t>(n + 1, header.blocks), 0);
   if (block_state[n] & kImageKept) return 0;
   const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize;
-  std::vector<std::uint8_t> image;
-  if (n < committed.header.blocks) {
-    image.resize(ndx::kBlockSize);
+  std::size_t size = 0;
+  if (n < committed.header.blocks)
+    size = ndx::kBlockSize;
+  else if (committed.size > 0 && static_cast<long long>(at) < committed.size)
+    size = std::min<std::uint64_t>(ndx::kBlockSize, static_cast<std::uint64_t>(committed.size) - at);
+  if (size > 0) {
+    const std::size_t from = committed_bytes.size();
+    committed_bytes.resize(from + size);
+    std::uint8_t* image = committed_bytes.data() + from;
     // Not yet stored over since the commit, so the cache (when it has the block) holds what
     // the file holds.
-    if (n < cache.size() && cache[n]) std::memcpy(image.data(), cache[n]->bytes, ndx::kBlockSize);
-    else if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) return kErrRead;
-  } else if (committed.size > 0 && static_cast<long long>(at) < committed.size) {
-    image.resize(std::min<std::uint64_t>(ndx::kBlockSize, static_cast<std::uint64_t>(committed.size) - at));
-    if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) return kErrRead;
+    if (n < committed.header.blocks && n < cache.size() && cache[n]) {
+      std::memcpy(image, cache[n]->bytes, size);
+    } else if (file->read_at(at, image, size) != static_cast<long>(size)) {
+      committed_bytes.resize(from);
+      return kErrRead;
+    }
+    committed_images.push_back({n, from, size});
   }
-  if (!image.empty()) committed_images.emplace_back(n, std::move(image));
   block_state[n] |= kImageKept;
   return 0;
 }
@@ -71,18 +79,23 @@ int Index::Impl::write_back() {
         ++i;
         continue;
       }
-      std::size_t j = i;
-      run.clear();
-      while (j < end && unwritten[j] == first + (j - i) && still_unwritten(unwritten[j])) {
-        run.insert(run.end(), cache[unwritten[j]]->bytes, cache[unwritten[j]]->bytes + ndx::kBlockSize);
-        ++j;
+      std::size_t j = i + 1;
+      while (j < end && unwritten[j] == first + (j - i) && still_unwritten(unwritten[j])) ++j;
+      // A block alone is written from the cache; a run of them through one buffer.
+      const std::uint8_t* bytes = cache[first]->bytes;
+      const std::size_t length = (j - i) * ndx::kBlockSize;
+      if (j - i > 1) {
+        run.resize(length);
+        for (std::size_t k = i; k < j; ++k)
+          std::memcpy(run.data() + (k - i) * ndx::kBlockSize, cache[unwritten[k]]->bytes, ndx::kBlockSize);
+        bytes = run.data();
       }
       const std::uint64_t at = std::uint64_t(first) * ndx::kBlockSize;
       written_since_commit = unsynced = true;
-      written_end = std::max<std::uint64_t>(written_end, at + run.size());
-      if (file->write_at(at, run.data(), run.size()) != 0) return kErrWrite;
+      written_end = std::max<std::uint64_t>(written_end, at + length);
+      if (file->write_at(at, bytes, length) != 0) return kErrWrite;
       for (std::size_t k = i; k < j; ++k) block_state[unwritten[k]] &= static_cast<std::uint8_t>(~kUnwritten);
-      file_size = std::max<long long>(file_size, static_cast<long long>(at + run.size()));
+      file_size = std::max<long long>(file_size, static_cast<long long>(at + length));
       i = j;
     }
     return 0;
@@ -108,8 +121,10 @@ void Index::Impl::commit_writes() {
 int Index::Impl::roll_back_writes() {
   int code = 0;
   if (written_since_commit) {
-    for (const auto& [n, image] : committed_images)
-      if (file->write_at(std::uint64_t(n) * ndx::kBlockSize, image.data(), image.size()) != 0) code = kErrWrite;
+    for (const Image& image : committed_images)
+      if (file->write_at(std::uint64_t(image.block) * ndx::kBlockSize, committed_bytes.data() + image.at,
+                         image.size) != 0)
+        code = kErrWrite;
     if (file->write_at(0, committed.header_block, ndx::kBlockSize) != 0) code = kErrWrite;
     if (committed.size >= 0 && written_end > static_cast<std::uint64_t>(committed.size) &&
         file->truncate(static_cast<std::uint64_t>(committed.size)) != 0)
@@ -120,7 +135,9 @@ int Index::Impl::roll_back_writes() {
   header = committed.header;
   std::memcpy(header_block, committed.header_block, ndx::kBlockSize);
   file_size = committed.size;
-  undo = Undo{};
+  undo.active = false;
+  undo.images.clear();
+  undo.bytes.clear();
   positioned = false;
   path_.clear();
   note_committed();
