@@ -60,6 +60,7 @@ test-clang:
 test-kill: build
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='PackKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-1000} ./test_dbase --gtest_filter='ChangeKillLoop.*'
+	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_ledger --gtest_filter='AuditKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_SHEET_KILL_ROUNDS=$${VARNHOLT_SHEET_KILL_ROUNDS:-200} ./test_e2e --gtest_filter='AnalysisKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-400} ./test_tools --gtest_filter='RepairKill.*'
 	@cd $(BUILD)/tests && VARNHOLT_KILL_ROUNDS=$${VARNHOLT_KILL_ROUNDS:-200} ./test_tools --gtest_filter='BackupKill.*'

@@ -1,6 +1,7 @@
 // varnholt: the cash book on the ledger in the current directory.
 #include "app/main_menu.h"
 #include "dbase/standard_descriptors.h"
+#include "ledger/audit_log.h"
 #include "varnholt_version.h"
 
 #include <cstdio>
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   // closed standard input or output is then no terminal, which the program says on standard
   // error before it opens anything.
   dbase::open_standard_descriptors();
+  ledger::set_audit_actor("varnholt");  // the main menu names each entry's screen
   return app::run_program();
 }

@@ -5,6 +5,7 @@
 #include "core/backdrop.h"
 #include "entry/actions.h"
 #include "entry/options.h"
+#include "ledger/audit_log.h"
 #include "platform/colours.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -77,7 +78,11 @@ void run_main_menu() {
       return;  // Esc or Ctrl-C: the screen stays as it is
     }
     platform::menu_close(m);  // the backdrop shows again where the menu was
+    // The audit trail names the entry whose screen made each change ("varnholt entry 4").
+    const char key = static_cast<char>(kRows[chosen].hot_key);
+    if (key != 'Q') ledger::set_audit_actor(std::string("varnholt entry ") + key);
     kRows[chosen].action();
+    ledger::set_audit_actor("varnholt");
     // The window the action's screen left current goes; the backdrop goes at the rebuild.
     const int current = platform::window_current();
     if (current != platform::kNoWindow && current != core::backdrop_window()) {

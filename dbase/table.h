@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbase/change_log.h"
 #include "dbase/file_io.h"
 #include "dbase/index.h"
 #include "dbase/pack_journal.h"
@@ -238,6 +239,14 @@ class Table {
 
   [[nodiscard]] int close();
 
+  // The log told of every change of the table's records from now on (change_log.h), or
+  // nullptr for none. Not owned; it must stay until it is replaced or the table is closed.
+  // With a log, every change sets the change flag before it is told (not only a change of
+  // keys), a change the log refuses is not written, and flush() makes the log durable before
+  // it clears the flag. Without one the table behaves as though logs did not exist.
+  void set_change_log(ChangeLog* log) { change_log_ = log; }
+  ChangeLog* change_log() const { return change_log_; }
+
  private:
   Table() = default;
   void set_path(const std::string& path);  // path_, file_name_ and name_
@@ -268,12 +277,16 @@ class Table {
   // indexes as it opens them. Writes only when the flag changes.
   int write_change_flag(bool changing);
   int ensure_flag_durable();
+  // Clears the flag again when only the change just refused set it (head: the header before).
+  void release_flag(const unsigned char* head);
   void keep_change_flag();
   // Writes header bytes 1..14 as they were before a change (saved), on the way back from it.
   int restore_head(const unsigned char* saved);
   // A record changed from before to after in the file and in every index whose key changed,
   // whole or not at all. 0 or < 0 (reported).
   int store_record(long recno, const char* before, const char* after);
+  // Record recno in the file (not the cache) holds bytes; false when it cannot be read.
+  bool stored_bytes_are(long recno, const char* bytes);
   // Rebuilds indexes_[from..] from the records, each on its own. 0 or < 0 (reported).
   int rebuild_indexes(std::size_t from);
   // rebuild_indexes while mending: an index whose rebuild fails (a full disk) is still as the
@@ -358,10 +371,12 @@ class Table {
   bool tail_written_ = false;
   std::map<long, std::vector<char>> rewritten_;
   bool unsynced_ = false;       // the file has been written since it was last synced
+  long told_since_flush_ = 0;   // changes the log was told of since the last flush
   bool flag_durable_ = false;   // the change flag is set and has been synced
   // The header counted more records than the file holds, with the change flag set (read_header).
   bool overcounted_ = false;
   std::vector<char> buffer_, original_;
+  ChangeLog* change_log_ = nullptr;
   std::vector<std::unique_ptr<Index>> indexes_;
   int selected_ = -1;
   std::vector<long> record_locks_;

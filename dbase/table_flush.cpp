@@ -95,17 +95,28 @@ int Table::ensure_flag_durable() {
   return 0;
 }
 
+void Table::release_flag(const unsigned char* head) {
+  // Set for a change that was refused before anything of it was written: nothing else needs it.
+  bool needed = !pending_.empty() || told_since_flush_ > 0 || unsynced_ || !rewritten_.empty() || mending_ ||
+                      unsure_ || head[dbf::kChangeFlag] != 0;
+  for (const auto& index : indexes_) needed = needed || index->unwritten_blocks() > 0;
+  if (needed || head_[dbf::kChangeFlag] == 0) return;
+  if (write_change_flag(false) == 0) flag_durable_ = false;
+}
+
 int Table::flush() {
   if (!file_) return 0;
   int result = write_changed();
   std::size_t blocks = 0;
   for (const auto& index : indexes_) blocks += index->unwritten_blocks();
-  if (pending_.empty() && blocks == 0 && !unsynced_) return result;
+  if (pending_.empty() && blocks == 0 && !unsynced_ && told_since_flush_ == 0) return result;
   // The header as the last flush left it (with the change flag as it is now, set when the
   // indexes are about to be written): what a failure puts back.
   unsigned char head[sizeof head_];
   bool done = (pending_.empty() && blocks == 0) || ensure_flag_durable() == 0;
   std::memcpy(head, head_, sizeof head);
+  // What the log was told of the changes is durable before any of them is.
+  if (done && change_log_ && change_log_->sync() != 0) done = false;
   for (std::size_t x = 0; done && x < indexes_.size(); ++x) done = indexes_[x]->write_back() == 0;
   const std::size_t len = layout_.record_length;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(written_records()) * len;
@@ -139,6 +150,7 @@ int Table::flush() {
   tail_size_ = -1;
   tail_written_ = unsynced_ = false;
   rewritten_.clear();
+  told_since_flush_ = 0;
   return result;
 }
 
@@ -174,7 +186,11 @@ void Table::roll_back_flush(const unsigned char* head) {
   if (!undone) {
     report_write_failure();
     keep_change_flag();
+  } else if (change_log_) {
+    // Every change since the last flush is taken back whole: so is what the log was told.
+    for (; told_since_flush_ > 0; --told_since_flush_) change_log_->change_abandoned(*this);
   }
+  told_since_flush_ = 0;
 }
 
 int Table::cut_unfinished_change() {

@@ -130,6 +130,7 @@ int Table::pack(const std::function<bool(const char* record)>& keep_marked) {
   std::vector<unsigned char> header = dbf::encode_header(layout_, 0);
   std::uint64_t write_at = header.size();
   long live = 0;
+  std::vector<std::pair<long, std::string>> removed;  // for the log, when there is one
   const std::string* needing = &file_name_;
   try {
     MemoryGuard guard;
@@ -146,7 +147,10 @@ int Table::pack(const std::function<bool(const char* record)>& keep_marked) {
       for (long i = 0; i < n; ++i) {
         const char* record = in.data() + i * len;
         // Only a star marks a record; any other flag is live.
-        if (record[0] == '*' && !(keep_marked && keep_marked(record))) continue;
+        if (record[0] == '*' && !(keep_marked && keep_marked(record))) {
+          if (change_log_) removed.emplace_back(first + i, std::string(record, len));
+          continue;
+        }
         kept.insert(kept.end(), record, record + len);
         ++live;
         for (std::size_t x = 0; x < indexes_.size(); ++x) {
@@ -177,7 +181,17 @@ int Table::pack(const std::function<bool(const char* record)>& keep_marked) {
       if (indexes_[x]->prepare_rebuild(std::move(keys[x])) != 0) return abandon();
   }
 
+  // The log is told, and made durable, before the commit: from the commit on, the next opening
+  // finishes the pack whatever happens to this copy.
+  const bool told = change_log_ && !removed.empty();
+  if (told && change_log_->records_removing(*this, count_, removed) != 0) return abandon();
+  if (told && change_log_->sync() != 0) {
+    change_log_->change_abandoned(*this);
+    return abandon();
+  }
+  std::vector<std::pair<long, std::string>>().swap(removed);
   const int placed = put_pack_in_place(out, journal, files, live, static_cast<int>(header.size()));
+  if (placed == kPackNotCommitted && told) change_log_->change_abandoned(*this);
   return placed == kPackNotCommitted ? abandon() : placed;
 }
 

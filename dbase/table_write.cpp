@@ -44,7 +44,16 @@ int Table::store_record(long recno, const char* before, const char* after) {
       return -1;
     keys_change = keys_change || old_keys[x] != new_keys[x];
   }
-  if (keys_change && recno <= written_records() && ensure_flag_durable() != 0) return -1;
+  // A log is told of every change of bytes, after the flag is set (and made durable) and before
+  // anything is written. A counted record goes to the file at once: the appends waiting for the
+  // flush go first, so that the changes reach the file in the order they were made and told.
+  const bool told = change_log_ && std::memcmp(before, after, layout_.record_length) != 0;
+  const bool in_file = recno <= written_records();
+  if (in_file && (keys_change || told) && !pending_.empty() && flush() != 0) return -1;
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  if ((told || (keys_change && in_file)) && ensure_flag_durable() != 0) return -1;
+  if (told && change_log_->record_changing(*this, recno, before, after) != 0) return release_flag(head), -1;
   bool done = write_raw(recno, after) == 0;
   begin_changes(indexes_);
   const auto r = static_cast<std::uint32_t>(recno);
@@ -52,11 +61,28 @@ int Table::store_record(long recno, const char* before, const char* after) {
     if (old_keys[x] != new_keys[x])
       done = indexes_[x]->remove(old_keys[x], r) == 0 && indexes_[x]->insert(new_keys[x], r) == 0;
   bool undone = end_changes(indexes_, done);
-  if (done) return 0;
-  undone = write_raw(recno, before) == 0 && undone;  // a failed write may have written part of it
-  // The flag stays set even so: the record put back may not have reached the disk yet.
+  if (done) {
+    if (told) ++told_since_flush_;
+    return 0;
+  }
+  // A failed write may have written part of it. The flag stays set even so: the record put
+  // back may not have reached the disk yet.
+  bool record_back = write_raw(recno, before) == 0;
+  undone = record_back && undone;
+  if (told && !record_back && in_file) record_back = stored_bytes_are(recno, before);
   if (!undone) keep_change_flag();
+  // The record as it was is no change, whatever the indexes still need (the flag has them
+  // rebuilt); a record that may not be is left to the next opening to judge by the entry.
+  if (told && record_back) change_log_->change_abandoned(*this);
   return -1;
+}
+
+bool Table::stored_bytes_are(long recno, const char* bytes) {
+  const std::size_t len = layout_.record_length;
+  std::vector<char> stored(len);
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
+  return file_->read_at(offset, stored.data(), len) == static_cast<long>(len) &&
+         std::memcmp(stored.data(), bytes, len) == 0;
 }
 
 int Table::write_changed() {
@@ -100,6 +126,11 @@ int Table::append() {
     if (indexes_[x]->make_key(buffer_.data(), keys[x]) != 0) return -1;
   if (too_much_pending(buffer_.size()) && flush() != 0) return -1;
   if (pending_.empty() && begin_tail() != 0) return -1;
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  if (change_log_ && ensure_flag_durable() != 0) return -1;
+  if (change_log_ && change_log_->record_changing(*this, recno, nullptr, buffer_.data()) != 0)
+    return release_flag(head), -1;
   const std::size_t kept = pending_.size();
   pending_.insert(pending_.end(), buffer_.begin(), buffer_.end());
   begin_changes(indexes_);
@@ -110,8 +141,10 @@ int Table::append() {
   if (!done) {
     pending_.resize(kept);
     if (!undone) keep_change_flag();
+    if (change_log_) change_log_->change_abandoned(*this);
     return -1;
   }
+  if (change_log_) ++told_since_flush_;
   count_ = recno;
   original_ = buffer_;
   recno_ = buffer_recno_ = recno;
@@ -147,10 +180,24 @@ int Table::append_batch(const char* records, long n, bool update_indexes) {
   const std::size_t len = layout_.record_length;
   if (too_much_pending(n * len) && flush() != 0) return -1;
   if (pending_.empty() && begin_tail() != 0) return -1;
+  const long first = count_ + 1;
+  // The log is told of each record; the records it was told of are taken back from it when
+  // the batch is refused.
+  unsigned char head[sizeof head_];
+  std::memcpy(head, head_, sizeof head);
+  if (change_log_ && ensure_flag_durable() != 0) return -1;
+  long told = 0;
+  for (; change_log_ && told < n; ++told) {
+    if (change_log_->record_changing(*this, first + told, nullptr, records + told * len) != 0) {
+      for (; told > 0; --told) change_log_->change_abandoned(*this);
+      release_flag(head);
+      return -1;
+    }
+  }
+  told_since_flush_ += told;
   // Without their keys the open indexes are out of step until the caller reindexes: a crash
   // before then is mended at the next opening (the flush sets the change flag).
   pending_.insert(pending_.end(), records, records + n * len);
-  const long first = count_ + 1;
   count_ += n;
   int result = 0;
   std::string key;
@@ -159,6 +206,9 @@ int Table::append_batch(const char* records, long n, bool update_indexes) {
     for (long i = 0; i < n; ++i)
       if (index->make_key(records + i * len, key) != 0 || index->insert(key, static_cast<std::uint32_t>(first + i)) != 0)
         result = -1;
+  // The records are counted, but an index lacks some of their keys: the flag stays set, so
+  // that the next opening rebuilds the indexes (a flush would clear it otherwise).
+  if (result != 0) keep_change_flag();
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "ledger/ledger.h"
 
+#include "ledger/audit_log.h"
+#include "ledger/audit_trail.h"
 #include "ledger/clearing_journal.h"
 
 #include <algorithm>
@@ -132,8 +134,11 @@ void open_ledger() {
       if (*index.number >= 0) *index.number = dbase::open_index(index.name);
   }
   remove_work_files();
+  std::vector<dbase::Table*> opened;
+  for (const TableDef& def : tables()) opened.push_back(dbase::table_object(*def.number));
+  open_audit_trail(opened);
   // A bank reconciliation a stopped process left part written (clearing_journal.h), finished
-  // before anything reads the cash book.
+  // before anything reads the cash book (and logged as any change is).
   finish_interrupted_clearing();
 }
 
@@ -172,6 +177,7 @@ int use_table(TableId id) {
   const int previous = dbase::selected_table();
   const int opened = open_table_set(def, true);
   if (opened < 0) dbase::select_table(previous);
+  else attach_audit_trail(dbase::table_object(opened));
   return opened;
 }
 
@@ -191,6 +197,7 @@ void close_ledger() {
       if (table && *index.number < 0) table->index_left_unmended();
   }
   (void)dbase::close_all();
+  close_audit_trail();  // after the tables, whose closing makes it durable
   for (const TableDef& def : tables()) {
     *def.number = -1;
     for (const IndexDef& index : def.indexes) *index.number = -1;
@@ -206,6 +213,10 @@ int create_ledger(const std::string& dir, std::string* existing) {
       return 1;
     }
   }
+  if (dbase::file_system().exists(prefix + kAuditLogName)) {
+    *existing = kAuditLogName;
+    return 1;
+  }
   for (std::size_t t = 0; t < tables().size(); ++t) {
     const TableDef& def = tables()[t];
     const std::string path = prefix + def.name + ".DBF";
@@ -216,7 +227,7 @@ int create_ledger(const std::string& dir, std::string* existing) {
       if (dbase::Index::create(prefix + index.name + ".NDX", index.expression, table->layout()) != 0)
         return -1;
   }
-  return 0;
+  return AuditLog::create(prefix + kAuditLogName);
 }
 
 }  // namespace ledger

@@ -13,6 +13,8 @@
 
 namespace ledger {
 
+class AuditLog;
+
 // Tables.
 extern int OPTION1, CASHB1, NAMES1;
 // Indexes.
@@ -34,8 +36,17 @@ enum class TableId { kOptions, kCashbook, kNames };
 // that fails to open has its indexes and fields left unresolved (they could only fail too).
 // Afterwards OPTION1 is ordered by OPT1, CASHB1 by CBA2, NAMES1 by NAM3, and NAMES1 is the
 // selected table; the work files a stopped copy left beside the tables it holds are gone
-// (remove_work_files).
+// (remove_work_files). The tables held under their exclusive locks have the audit trail
+// attached (AUDIT.LOG beside them, made when there is none, its newest entries reconciled with
+// the tables: audit_trail.h); a ledger opened to be read only has its log left as it is.
 void open_ledger();
+
+// The audit trail attached by open_ledger(), or nullptr when there is none (the ledger read
+// only, the log not usable, or detached).
+AuditLog* audit_log();
+// Lets the tables go on without the trail until close_ledger(): for the content a new ledger
+// is made with (it is no change of the ledger), and for measuring what the trail costs.
+void detach_audit_log();
 
 // Selects the table for an action and opens its indexes again: a table that failed to open
 // at start-up is opened now (with its fields), and an index that failed is tried again, each
@@ -50,8 +61,9 @@ std::string index_not_open(TableId table);
 // The table's file name: "OPTION1.DBF", "CASHB1.DBF", "NAMES1.DBF".
 const char* table_file_name(TableId table);
 
-// Closes every table (the handles become -1). A table whose change flag was found set keeps
-// it unless every one of its indexes was open and rebuilt (dbase::Table::index_left_unmended).
+// Closes every table (the handles become -1), and then the audit trail. A table whose change
+// flag was found set keeps it unless every one of its indexes was open and rebuilt
+// (dbase::Table::index_left_unmended).
 void close_ledger();
 
 // The posting journal of an analysis sheet beside CASHB1 (entry/posting_journal.h), and the
@@ -94,9 +106,9 @@ const char* table_name(TableId table);
 // The table's fields as the ledger defines them (name, type, width, decimals), in file order.
 std::vector<dbase::FieldSpec> table_fields(TableId table);
 
-// Creates the three empty tables and the eight empty indexes in dir.
-// Creates nothing when any of the eleven files exists: *existing is then its name and the
-// result is 1. Returns 0, or -1 after a reported failure.
+// Creates the three empty tables, the eight empty indexes and the empty audit trail
+// (AUDIT.LOG) in dir. Creates nothing when any of the eleven files or the log exists:
+// *existing is then its name and the result is 1. Returns 0, or -1 after a reported failure.
 int create_ledger(const std::string& dir, std::string* existing);
 
 }  // namespace ledger

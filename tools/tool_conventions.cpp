@@ -13,6 +13,7 @@
 
 #include "dbase/dbase.h"
 #include "dbase/standard_descriptors.h"
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "platform/clock.h"
 #include "varnholt_version.h"
@@ -152,6 +153,7 @@ int open_ledger(const std::string& tool, const std::string& dir, bool wait, Ledg
   // A reading tool opens every file for reading only, under shared locks that other readers
   // share and that keep a writer out; a writing one takes the program's exclusive locks.
   dbase::set_read_only(access == LedgerAccess::kReadOnly);
+  if (access == LedgerAccess::kReadWrite) ledger::set_audit_actor(tool);  // the trail's name for its changes
   ledger::open_ledger();
   if (g_held || g_errors > 0) {
     ledger::close_ledger();

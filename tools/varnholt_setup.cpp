@@ -129,6 +129,8 @@ bool remove_what_was_made(const std::string& dir, const std::set<std::string>& b
 // Fills the new ledger in the current directory. False after an error (reported).
 bool fill_ledger(const Options& o, long* demo_items) {
   ledger::open_ledger();
+  // What a new ledger is made with is its start, not a change of it: the trail begins empty.
+  ledger::detach_audit_log();
   if (g_errors == 0) setup::write_options_record();
   if (g_errors == 0 && o.demo) {
     setup::add_demo_year();

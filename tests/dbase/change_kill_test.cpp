@@ -70,6 +70,15 @@ class ChangeKillLoop : public TableTest {
       if (write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
     };
     say("ready\n");
+    long flushed_count = dbase::record_count();
+    bool appended = false;  // since the last flush
+    const auto flush = [&]() {
+      say("flush\n");
+      if (dbase::flush() != 0) _exit(6);
+      say("flushed\n");
+      flushed_count = dbase::record_count();
+      appended = false;
+    };
     for (long step = 0;; ++step) {
       const long count = dbase::record_count();
       Op op;
@@ -77,6 +86,9 @@ class ChangeKillLoop : public TableTest {
       op.recno = op.kind == 'a' ? count + 1 : 1 + static_cast<long>(rng() % count);
       op.item.ref = std::string(1, static_cast<char>('A' + rng() % 26)) + std::to_string(rng() % 10000);
       op.item.book = static_cast<long>(rng() % 90);
+      // A write of a record the file counts stores the appends before it first (the engine
+      // would, for a write that moves keys): so that the test knows when, it does so itself.
+      if (op.kind == 'w' && appended && op.recno <= flushed_count) flush();
       say("begin " + std::string(1, op.kind) + " " + std::to_string(op.recno) + " " + op.item.ref + " " +
           std::to_string(op.item.book) + "\n");
       int r = 0;
@@ -90,12 +102,9 @@ class ChangeKillLoop : public TableTest {
         r = op.kind == 'a' ? dbase::append() : dbase::write_record(op.recno);
       }
       if (r != 0) _exit(5);
+      appended = appended || op.kind == 'a';
       say("done\n");
-      if (step % flush_every == 0) {
-        say("flush\n");
-        if (dbase::flush() != 0) _exit(6);
-        say("flushed\n");
-      }
+      if (step % flush_every == 0) flush();
     }
   }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "tests/dbase/scratch_dir.h"
 #include "tests/e2e/analysis_fixture.h"
@@ -128,7 +129,8 @@ TEST(AnalysisKill, AKilledPostingLeavesWholeRecordsAndTheNextStartWholeSheets) {
   std::chrono::milliseconds longest{0};
   long finished = 0, part_sheets = 0, drafts_left = 0;
   const char* const* names = ledger::ledger_file_names();
-  const std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+  std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+  ledger_files.insert(ledger::kAuditLogName);
   for (int r = 0; r < rounds(); ++r) {
     SCOPED_TRACE(testing::Message() << "round " << r);
     for (int k = 0; k < kSheetsPerRound; ++k) {

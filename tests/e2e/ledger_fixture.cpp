@@ -31,6 +31,9 @@ LedgerSession::LedgerSession(const std::string& dir) {
   dbase::set_error_handler(
       [this](int code, const std::vector<std::string>&) { codes_.push_back(code); });
   ledger::open_ledger();
+  // What a test writes to set its ledger up is the ledger it starts from, as the set-up tool's
+  // content is: no entry of the audit trail, which stays as small as a new ledger's.
+  ledger::detach_audit_log();
   open_ = true;
 }
 

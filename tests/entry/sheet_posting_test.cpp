@@ -14,6 +14,7 @@
 #include "entry/analysis_sheet.h"
 #include "entry/posting_journal.h"
 #include "entry/sheet_posting.h"
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "tests/browser/scratch_ledger.h"
 #include "tests/dbase/faulty_fs.h"
@@ -305,7 +306,9 @@ TEST_F(Posting, ACrashAtAnyPointLeavesTheWholeSheetOrNoneOnceStartedAgain) {
     EXPECT_EQ(check(), "ok");
     // No work file either: a journal cut short while it was written is removed by the opening.
     const char* const* names = ledger::ledger_file_names();
-    EXPECT_EQ(testing_support::folder_files(), std::set<std::string>(names, names + ledger::kLedgerFiles));
+    std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+    ledger_files.insert(ledger::kAuditLogName);
+    EXPECT_EQ(testing_support::folder_files(), ledger_files);
     if (injected == 0) {
       EXPECT_EQ(posted, images);
       std::printf("posting crashes: %ld points, %ld left the journal's draft, none after the next start\n", n - 1,

@@ -3,7 +3,7 @@
 // is killed with SIGKILL at a random moment. After each kill the next opening must leave
 // CASHB1 and its four indexes of one generation and consistent (and every other index
 // consistent), every item that was not marked for deletion there exactly once, and no work
-// file behind: the folder holds the ledger's eleven files only.
+// file behind: the folder holds the ledger's eleven files and its AUDIT.LOG only.
 //
 // The short loop runs in `make test`; `make test-kill` runs the long one. Settings (environment):
 //   VARNHOLT_KILL_ROUNDS  rounds (default 16)      VARNHOLT_KILL_ITEMS  items (default 300000)
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dbase/dbase.h"
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "tests/dbase/scratch_dir.h"
 
@@ -199,9 +200,11 @@ class PackKill : public ::testing::Test {
     EXPECT_EQ(seen_live.size(), live.size()) << "items twice or from nowhere";
     EXPECT_TRUE(seen_marked.empty() || seen_marked == *marked) << "the marked items of two generations";
     *marked = seen_marked;
-    // Nothing but the ledger's own files is left.
+    // Nothing but the ledger's own files (and its audit trail) is left.
     const char* const* names = ledger::ledger_file_names();
-    EXPECT_EQ(testing_support::folder_files(), std::set<std::string>(names, names + ledger::kLedgerFiles));
+    std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+    ledger_files.insert(ledger::kAuditLogName);
+    EXPECT_EQ(testing_support::folder_files(), ledger_files);
   }
 
   // Marks `n` random live items of the cash book for deletion, and adds `n` new ones, so that

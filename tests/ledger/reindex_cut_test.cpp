@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbase/dbase.h"
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "tests/dbase/faulty_fs.h"
 #include "tests/dbase/scratch_dir.h"
@@ -53,7 +54,8 @@ TEST(ReindexCut, EveryPointLeavesConsistentIndexesAndNoWorkFileAfterTheNextOpeni
   ledger::close_ledger();
   ASSERT_TRUE(errors.empty());
   const char* const* names = ledger::ledger_file_names();
-  const std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+  std::set<std::string> ledger_files(names, names + ledger::kLedgerFiles);
+  ledger_files.insert(ledger::kAuditLogName);
 
   long names_cuts_leaving_a_file = 0;
   for (long n = 1;; ++n) {

@@ -24,6 +24,7 @@ std::string slurp(const std::string& path) {
 
 bool make_ledger(const std::vector<fixtures::CashItem>& items, const std::vector<double>& rates) {
   for (int i = 0; i < 11; ++i) std::filesystem::remove(ledger::ledger_file_names()[i]);  // the eleven files
+  std::filesystem::remove("AUDIT.LOG");  // and the trail, which a new ledger begins afresh
   int errors = 0;
   dbase::set_error_handler([&errors](int, const std::vector<std::string>&) { ++errors; });
   std::string existing;

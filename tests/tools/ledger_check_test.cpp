@@ -73,12 +73,12 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
     EXPECT_EQ(again.status, 0) << repair.out << "\n" << again.out;
   else
     EXPECT_EQ(again.status, d.check_status) << again.out;
-  // Nothing but the ledger's files is left behind (and a posting's journal, which the next
-  // start of the program finishes).
+  // Nothing but the ledger's files is left behind (its audit trail among them, and a posting's
+  // journal, which the next start of the program finishes).
   for (const auto& entry : fs::directory_iterator("books")) {
     const std::string name = entry.path().filename();
     EXPECT_TRUE(std::find(std::begin(kFiles), std::end(kFiles), name) != std::end(kFiles) ||
-                name == ledger::kPostingJournal)
+                name == ledger::kPostingJournal || name == "AUDIT.LOG")
         << name << " left behind\n" << repair.out;
   }
   for (const auto& [file, verdict] : d.expected) {

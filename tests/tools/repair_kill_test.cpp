@@ -152,11 +152,12 @@ TEST(RepairKill, AKilledRepairChangesNoTableAndTheNextRepairMendsEveryIndex) {
     long files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
       const std::string name = entry.path().filename();
-      EXPECT_TRUE(name.size() > 4 && (name.substr(name.size() - 4) == ".DBF" || name.substr(name.size() - 4) == ".NDX"))
+      EXPECT_TRUE(name == "AUDIT.LOG" ||
+                  (name.size() > 4 && (name.substr(name.size() - 4) == ".DBF" || name.substr(name.size() - 4) == ".NDX")))
           << name << " left behind";
       ++files;
     }
-    ASSERT_EQ(files, 11);
+    ASSERT_EQ(files, 12);  // the eleven and the audit trail
   }
   std::printf("repair kill loop: %ld rounds, %ld kills, %ld indexes damaged, %ld times sound between, %ld items, "
               "seed %lu, every table unchanged\n",

@@ -254,7 +254,7 @@ TEST_F(SetupTest, MakeRunMakesTheDemoLedgerOrNamesTheFileMissing) {
             "make run: demo/CBA4.NDX is missing, so the demo ledger in demo is incomplete.\n"
             "make run: to start afresh with a new demo ledger, remove the folder (rm -r demo) and make run again.\n"
             "[exit 1]");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("demo"), {}), 9);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("demo"), {}), 10) << "nine and AUDIT.LOG";
   std::filesystem::remove_all("demo");
   std::filesystem::create_directory("demo");  // an empty folder: the demo is made in it
   EXPECT_EQ(run(script).rfind("varnholt-setup: made a new ledger in demo", 0), 0u);
