@@ -131,6 +131,9 @@ struct Index::Impl {
   Committed committed;
   bool written_since_commit = false;
   std::uint64_t written_end = 0;  // the end of the furthest write since the commit
+  // The byte ranges write_back() wrote, or tried to, since the commit (the header's among
+  // them): only those are put back.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> written_ranges;
   bool unsynced = false;          // written since the last sync
   // The file as it stands is the committed state (after an opening or a rebuild).
   void note_committed();

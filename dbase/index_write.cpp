@@ -23,6 +23,7 @@ void Index::Impl::note_committed() {
   header_unwritten = false;
   written_since_commit = false;
   written_end = 0;
+  written_ranges.clear();
 }
 
 // The file's bytes of block n as the last commit left them, kept before the first store over
@@ -93,6 +94,7 @@ int Index::Impl::write_back() {
       const std::uint64_t at = std::uint64_t(first) * ndx::kBlockSize;
       written_since_commit = unsynced = true;
       written_end = std::max<std::uint64_t>(written_end, at + length);
+      written_ranges.emplace_back(at, at + length);
       if (file->write_at(at, bytes, length) != 0) return kErrWrite;
       for (std::size_t k = i; k < j; ++k) block_state[unwritten[k]] &= static_cast<std::uint8_t>(~kUnwritten);
       file_size = std::max<long long>(file_size, static_cast<long long>(at + length));
@@ -105,6 +107,7 @@ int Index::Impl::write_back() {
   if (const int r = write_runs(old_blocks, unwritten.size()); r != 0) return r;
   if (header_unwritten) {
     written_since_commit = unsynced = true;
+    written_ranges.emplace_back(0, ndx::kBlockSize);
     if (file->write_at(0, header_block, ndx::kBlockSize) != 0) return kErrWrite;
     header_unwritten = false;
   }
@@ -118,16 +121,35 @@ void Index::Impl::commit_writes() {
   note_committed();
 }
 
+namespace {
+
+// Writes n bytes at offset, or finds them there already: a write that failed (a full disk, a
+// file-size limit) may have changed nothing, and then fails again when it is put back.
+bool put_back(File& file, std::uint64_t at, const std::uint8_t* bytes, std::size_t n) {
+  if (file.write_at(at, bytes, n) == 0) return true;
+  std::vector<std::uint8_t> there(n);
+  return file.read_at(at, there.data(), n) == static_cast<long>(n) && std::memcmp(there.data(), bytes, n) == 0;
+}
+
+}  // namespace
+
 int Index::Impl::roll_back_writes() {
   int code = 0;
   if (written_since_commit) {
-    for (const Image& image : committed_images)
-      if (file->write_at(std::uint64_t(image.block) * ndx::kBlockSize, committed_bytes.data() + image.at,
-                         image.size) != 0)
+    const auto written = [&](std::uint64_t from, std::uint64_t to) {
+      for (const auto& [a, b] : written_ranges)
+        if (a < to && from < b) return true;
+      return false;
+    };
+    for (const Image& image : committed_images) {
+      const std::uint64_t at = std::uint64_t(image.block) * ndx::kBlockSize;
+      if (written(at, at + image.size) && !put_back(*file, at, committed_bytes.data() + image.at, image.size))
         code = kErrWrite;
-    if (file->write_at(0, committed.header_block, ndx::kBlockSize) != 0) code = kErrWrite;
+    }
+    if (written(0, ndx::kBlockSize) && !put_back(*file, 0, committed.header_block, ndx::kBlockSize))
+      code = kErrWrite;
     if (committed.size >= 0 && written_end > static_cast<std::uint64_t>(committed.size) &&
-        file->truncate(static_cast<std::uint64_t>(committed.size)) != 0)
+        file->truncate(static_cast<std::uint64_t>(committed.size)) != 0 && file->size() != committed.size)
       code = kErrWrite;
     unsynced = true;
   }

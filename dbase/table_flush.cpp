@@ -159,14 +159,19 @@ void Table::roll_back_flush(const unsigned char* head) {
   const long written = written_records();
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(written) * layout_.record_length;
   if (tail_written_) {
-    if (file_->truncate(static_cast<std::uint64_t>(tail_size_)) != 0 ||
-        (!tail_.empty() && file_->write_at(offset, tail_.data(), tail_.size()) != 0))
-      undone = false;
+    // A write that failed may have changed nothing, and fail again when it is put back: the
+    // file holding the bytes is what counts.
+    if (file_->truncate(static_cast<std::uint64_t>(tail_size_)) != 0 && file_->size() != tail_size_) undone = false;
+    if (!tail_.empty() && file_->write_at(offset, tail_.data(), tail_.size()) != 0) {
+      std::vector<char> there(tail_.size());
+      undone = undone && file_->read_at(offset, there.data(), there.size()) == static_cast<long>(there.size()) &&
+               there == tail_;
+    }
     drop_pages(offset, pending_.size() + 1);
     if (restore_head(head) != 0) undone = false;
   }
   for (const auto& [recno, bytes] : rewritten_)
-    if (write_raw(recno, bytes.data(), false) != 0) undone = false;
+    if (write_raw(recno, bytes.data(), false) != 0 && !stored_bytes_are(recno, bytes.data())) undone = false;
   rewritten_.clear();
   for (const auto& index : indexes_)
     if (index->roll_back_writes() != 0) undone = false;
