@@ -9,6 +9,8 @@ namespace bench {
 namespace {
 
 constexpr double kSeekTargetMicros = 5.0;
+// The audit trail may add at most this share to the time of the appends.
+constexpr double kAuditedAppendMost = 1.10;
 
 enum class Target { kNone, kRatioAtMostOne, kSeekUnderTarget };
 
@@ -95,6 +97,24 @@ int print_summary(const Context& ctx, const std::map<std::string, double>& secon
     if (result == "PASS") ++met;
     if (result == "FAIL") ++missed;
   }
+  // The audit trail's cost: the same appends with the trail attached, against ours without it.
+  const auto plain = seconds.find(std::string(kAppend) + "/ours"),
+             audited = seconds.find(std::string(kAppend) + "/audited");
+  if (plain != seconds.end() && audited != seconds.end()) {
+    const double ratio = audited->second / plain->second;
+    const bool pass = ratio <= kAuditedAppendMost;
+    char target[32];
+    std::snprintf(target, sizeof target, "ratio <= %.2f", kAuditedAppendMost);
+    std::printf("%-38s %12s %12s %7.2f  %-20s %s\n", "  the same, with the audit trail", duration(audited->second).c_str(),
+                "(ours)", ratio, target, pass ? "PASS" : "FAIL");
+    ++(pass ? met : missed);
+  }
+  // The trail alone, as a share of the appends without it: the same cost, less exposed to the
+  // noise of a busy machine than the difference of two times ten times its size.
+  const auto trail = seconds.find(std::string(kAppend) + "/trail");
+  if (plain != seconds.end() && trail != seconds.end())
+    std::printf("%-38s %12s %12s %6.1f%%  %-20s\n", "  the trail alone (entries, sync)", duration(trail->second).c_str(),
+                "(ours)", 100 * trail->second / plain->second, "share of ours");
   std::printf("\nTargets met: %d of %d%s\n", met, met + missed, missed ? " (see FAIL above)" : "");
   std::printf("\nCross-checks (the same rows found on both sides):\n");
   for (const Pair& pair : pairs()) {

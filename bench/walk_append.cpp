@@ -3,13 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_context.h"
 #include "bench/sqlite_peer.h"
 #include "dbase/dbase.h"
+#include "ledger/audit_log.h"
 #include "ledger/ledger.h"
 #include "tests/fixtures/ledger_records.h"
 
@@ -90,14 +94,18 @@ int reopen_ledger(const std::string& dir) {
 }
 
 // Each iteration appends to a fresh copy of the ledger, opened just before (its caches cold,
-// the files in the system's cache): the same start for every run and for both sides.
-void append_ours(benchmark::State& state, const std::string& name) {
+// the files in the system's cache): the same start for every run and for both sides. The copy
+// is opened with its audit trail (a new, empty AUDIT.LOG): detached for "ours", as the engine
+// appended before the trail, attached for "audited", whose time against ours is the trail's
+// cost.
+void append_ours(benchmark::State& state, const std::string& name, bool audited) {
   const Context& ctx = context();
   const std::string folder = ctx.dir + "/" + kAppendFolder;
   Check check;
   for (auto _ : state) {
     state.PauseTiming();
-    const bool opened = open_ledger_copy(ctx.dir, folder) == 0;
+    const bool opened = open_ledger_copy(ctx.dir, folder) == 0 && ledger::audit_log() != nullptr;
+    if (!audited) ledger::detach_audit_log();
     state.ResumeTiming();
     int failed = opened ? 0 : 1;
     for (const Item& item : ctx.new_items)
@@ -105,6 +113,11 @@ void append_ours(benchmark::State& state, const std::string& name) {
     if (dbase::flush() != 0) failed = 1;
     state.PauseTiming();
     check.rows = dbase::record_count();
+    // The trail holds one entry a record added, or none without it.
+    ledger::AuditRead log;
+    if (ledger::read_audit_log(folder + "/" + ledger::kAuditLogName, &log) != 0 || log.broken_at >= 0 ||
+        log.entries.size() != (audited ? ctx.new_items.size() : 0))
+      failed = 1;
     const bool back = reopen_ledger(ctx.dir) == 0;
     state.ResumeTiming();
     if (failed || !back) {
@@ -114,6 +127,42 @@ void append_ours(benchmark::State& state, const std::string& name) {
   }
   check.set = true;
   context().checks[name] = check;
+}
+
+// The trail alone: the entries of as many adds told to a new log beside the ledger, and its
+// sync, which is what the trail adds to each append of "audited" (without what the engine does
+// around it). The record told is the cash book's first, for every entry.
+void trail_alone(benchmark::State& state, const std::string&) {
+  const Context& ctx = context();
+  const std::string path = ctx.dir + "/" + kAppendFolder + "-" + ledger::kAuditLogName;
+  const dbase::Table* table = dbase::table_object(ledger::CASHB1);
+  std::vector<char> record(table ? table->layout().record_length : 0);
+  if (!table || dbase::select_table(ledger::CASHB1) < 0 || dbase::go_record(1) != 0) {
+    state.SkipWithError("no cash book");
+    return;
+  }
+  std::copy(table->buffer(), table->buffer() + record.size(), record.begin());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::string why;
+    std::unique_ptr<ledger::AuditLog> log = ledger::AuditLog::open(path, true, &why);
+    state.ResumeTiming();
+    bool failed = !log;
+    for (std::size_t i = 0; !failed && i < ctx.new_items.size(); ++i)
+      failed = log->record_changing(*table, ctx.records + 1 + static_cast<long>(i), nullptr, record.data()) != 0;
+    failed = failed || log->sync() != 0;
+    state.PauseTiming();
+    log.reset();
+    state.ResumeTiming();
+    if (failed) {
+      state.SkipWithError("the trail failed");
+      break;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
 }
 
 void append_sqlite(benchmark::State& state, const std::string& name) {
@@ -153,7 +202,8 @@ void append_sqlite(benchmark::State& state, const std::string& name) {
 }
 
 // One durable append at a time: each item appended and flushed on its own, as the entry
-// screens store an item, on a fresh copy of the ledger.
+// screens store an item, on a fresh copy of the ledger (its audit trail detached, as for
+// "ours" above: the peer keeps none).
 void append_durable_ours(benchmark::State& state, const std::string& name) {
   const Context& ctx = context();
   const std::string folder = ctx.dir + "/" + kAppendFolder;
@@ -161,6 +211,7 @@ void append_durable_ours(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     state.PauseTiming();
     const bool opened = open_ledger_copy(ctx.dir, folder) == 0;
+    ledger::detach_audit_log();
     state.ResumeTiming();
     int failed = opened ? 0 : 1;
     for (int i = 0; i < kDurableAppendCount && failed == 0; ++i)
@@ -242,8 +293,14 @@ void register_walk_and_append() {
         [&order](benchmark::State& s, const std::string&) { count_ours(s, order); })
         ->MinWarmUpTime(0.2);
   }
-  add(std::string(kAppend) + "/ours", append_ours)->Iterations(kAppendIterations);
+  add(std::string(kAppend) + "/ours",
+      [](benchmark::State& s, const std::string& n) { append_ours(s, n, false); })
+      ->Iterations(kAppendIterations);
+  add(std::string(kAppend) + "/audited",
+      [](benchmark::State& s, const std::string& n) { append_ours(s, n, true); })
+      ->Iterations(kAppendIterations);
   add(std::string(kAppend) + "/sqlite", append_sqlite)->Iterations(kAppendIterations);
+  add(std::string(kAppend) + "/trail", trail_alone)->Iterations(kAppendIterations);
   add(std::string(kAppendDurable) + "/ours", append_durable_ours)->Iterations(kAppendIterations);
   add(std::string(kAppendDurable) + "/sqlite", append_durable_sqlite)->Iterations(kAppendIterations);
 }

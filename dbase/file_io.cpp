@@ -69,6 +69,8 @@ class PosixFile final : public File {
     return -1;
   }
 
+  int descriptor() override { return fd_; }
+
   FileId id() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return {};

@@ -53,6 +53,9 @@ class File {
   virtual int lock_shared(std::uint64_t offset, std::uint64_t length) { return lock(offset, length, false); }
   // The file this is; unknown unless the file system can tell.
   virtual FileId id() { return {}; }
+  // The operating system's descriptor of the file, for a user that maps it into memory; -1
+  // when there is none (then only the calls above reach it, as a test's wrapper needs).
+  virtual int descriptor() { return -1; }
 };
 
 class FileSystem {

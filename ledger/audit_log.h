@@ -38,10 +38,15 @@
 //
 // Every payload byte is accounted for: a payload longer or shorter than its kind says is a
 // wrong frame. The hashes chain the entries, so that a changed middle entry is found (its own
-// hash, or the next entry's, no longer agrees). An entry is written with one write before its
-// change reaches the table, so that a copy killed in between leaves at most the newest entries
-// without their change (reconcile_audit_log); a write cut short leaves an incomplete entry at
-// the end, a torn tail, which the next writer cuts off.
+// hash, or the next entry's, no longer agrees). Zero bytes after the newest entry are room the
+// writer took ahead (audit_writer.cpp), no entry: a frame never ends in four zero bytes, nor
+// begins with them.
+//
+// An entry reaches the file before its change reaches the table, so that a copy killed in
+// between leaves at most the newest entries without their change (reconcile_audit_log). A
+// write cut short leaves an entry that is not whole with nothing but zeros after it, a torn
+// tail, which the next writer cuts off. An entry that is not whole with more after it is
+// broken: the reader stops there and says so (AuditRead::broken_at).
 #pragma once
 
 #include <cstdint>
@@ -105,7 +110,11 @@ void set_audit_actor(std::string actor);
 const std::string& audit_actor();
 
 // The writer: the change log of the ledger's tables. One process writes the log at a time
-// (it holds the log's lock from open() to its end); readers take no lock.
+// (it holds the log's lock from open() to its end; like every fcntl lock it is let go when
+// this process closes any descriptor of the file, as a read_audit_log in it does); readers
+// take no lock. Each entry is built in one reused buffer and copied into room taken ahead at
+// the end of the file (written with one write where there is no room): no allocation and no
+// system call for each entry. The room is cut off when the log closes.
 class AuditLog final : public dbase::ChangeLog {
  public:
   // Makes a new log at path holding only the magic, made durable. 0, or -1 (reported: 100
@@ -131,7 +140,7 @@ class AuditLog final : public dbase::ChangeLog {
   // The id the next entry takes.
   std::uint64_t next_id() const { return next_id_; }
 
-  // dbase::ChangeLog. Each entry is built in one reused buffer and written with one write.
+  // dbase::ChangeLog.
   int record_changing(const dbase::Table& table, long recno, const char* before, const char* after) override;
   int records_removing(const dbase::Table& table, long count_before,
                        const std::vector<std::pair<long, std::string>>& removed) override;
@@ -139,17 +148,24 @@ class AuditLog final : public dbase::ChangeLog {
   int sync() override;
 
  private:
-  AuditLog() = default;
-  // Finds the newest whole entry from the end: its hash, id and start. 0, 1 for a log whose
-  // end is not a whole entry, -1 when it cannot be read.
+  AuditLog();
+  // Finds the newest whole entry from the end and cuts off what follows it. 0, 1 for a log
+  // whose entries cannot be followed to its end, -1 when it cannot be read.
   int find_end();
-  // Appends the frame built in frame_ (its payload from offset 36 on, see audit_log.cpp).
+  bool frame_ends_at(std::uint64_t end, std::uint64_t* id, unsigned char* hash);
+  // Appends the frame built in frame_ (its payload from offset 36 on, see audit_writer.cpp).
   int append_frame(std::size_t payload_size);
+  bool make_room(std::uint64_t need_end);
+  void unmap();
   void report_failure(int code);
 
   std::string path_;
   std::unique_ptr<dbase::File> file_;
-  std::uint64_t size_ = 0;        // the file's length: the end of the newest entry
+  int fd_ = -1;                   // the file's descriptor, -1 for none: no mapping then
+  std::uint64_t size_ = 0;        // the end of the newest entry
+  std::uint64_t file_size_ = 0;   // the file's length: size_ and the room after it
+  unsigned char* map_ = nullptr;  // the room mapped, file bytes [map_start_, map_end_)
+  std::uint64_t map_start_ = 0, map_end_ = 0;
   std::uint64_t next_id_ = 1;
   unsigned char last_hash_[32] = {};
   bool unsynced_ = false;          // written since the last sync

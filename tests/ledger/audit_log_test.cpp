@@ -36,6 +36,29 @@ std::uint32_t u32_at(const std::string& s, std::size_t at) {
   return v;
 }
 
+// The system's own files (each with its descriptor), on a fixed clock.
+class FixedClockFiles final : public dbase::FileSystem {
+ public:
+  explicit FixedClockFiles(std::time_t t) : now_(t) {
+    dbase::FileSystem* current = &dbase::file_system();
+    dbase::set_file_system(nullptr);
+    base_ = &dbase::file_system();
+    dbase::set_file_system(current);
+  }
+  std::unique_ptr<dbase::File> open(const std::string& path) override { return base_->open(path); }
+  std::unique_ptr<dbase::File> open_read_only(const std::string& path) override { return base_->open_read_only(path); }
+  std::unique_ptr<dbase::File> create(const std::string& path) override { return base_->create(path); }
+  int rename(const std::string& from, const std::string& to) override { return base_->rename(from, to); }
+  int remove(const std::string& path) override { return base_->remove(path); }
+  bool exists(const std::string& path) override { return base_->exists(path); }
+  int sync_directory(const std::string& path) override { return base_->sync_directory(path); }
+  std::time_t now() override { return now_; }
+
+ private:
+  dbase::FileSystem* base_;
+  std::time_t now_;
+};
+
 class AuditLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,6 +181,41 @@ TEST_F(AuditLogTest, TheBytesAreAsTheFormatNoteSays) {
   EXPECT_EQ(bytes.substr(16), frames);
 }
 
+// On the system's own files the entries are copied into room taken ahead and mapped, a
+// window at a time: while the log is open its file is longer than its entries (zeros), which
+// the reader passes over; an entry larger than a window is written; closed, the file is the
+// entries alone, the same bytes as when every entry is written.
+TEST_F(AuditLogTest, EntriesCopiedIntoRoomAreTheSameBytesAndTheRoomGoesAtTheClose) {
+  const std::string written_path = "written.log";
+  std::vector<std::pair<long, std::string>> many;
+  for (long r = 1; r <= 150000; ++r) many.emplace_back(r, "*REMOVED");  // a pack's entry of 1.8 MB
+  const auto write_all = [&](AuditLog& log) {
+    write_changes(log, 7000);  // past the first window of room
+    ASSERT_EQ(log.records_removing(*table_, 200000, many), 0);
+    write_changes(log, 10);
+  };
+  {
+    std::string why;
+    std::unique_ptr<AuditLog> log = AuditLog::open(written_path, true, &why);  // through the test's files: written
+    ASSERT_NE(log, nullptr) << why;
+    write_all(*log);
+  }
+  FixedClockFiles own(1767225600);
+  varnholt_test::ScopedFileSystem use_own(own);  // the system's own files: copied into room
+  {
+    std::unique_ptr<AuditLog> log = open_log();
+    ASSERT_NE(log, nullptr);
+    write_all(*log);
+    ASSERT_EQ(log->sync(), 0);
+    AuditRead r = read();
+    EXPECT_EQ(r.entries.size(), 7011u);
+    EXPECT_FALSE(r.torn_tail);
+    EXPECT_EQ(r.broken_at, -1);
+    EXPECT_GT(std::filesystem::file_size(ledger::kAuditLogName), r.whole_bytes) << "room taken ahead";
+  }
+  EXPECT_TRUE(slurp(ledger::kAuditLogName) == slurp(written_path));
+}
+
 // A write cut short at any byte of the newest entry is a torn tail to the reader, and the
 // next opening of the writer cuts it off; the entry after takes the id the torn one had.
 TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
@@ -171,20 +229,25 @@ TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
   ASSERT_EQ(full.entries.size(), 3u);
   const std::size_t frame = whole.size() - (16 + 2 * (whole.size() - 16) / 3);
   const std::size_t two = whole.size() - frame;
+  std::string copied_in_part = whole;  // into room taken ahead: its middle not there yet
+  std::fill(copied_in_part.begin() + static_cast<long>(two) + 40, copied_in_part.end() - 8, '\0');
   struct Case {
     const char* what;
     std::string bytes;
+    bool torn;
   } cases[] = {
-      {"one byte of the newest entry", whole.substr(0, two + 1)},
-      {"its length and part of its payload", whole.substr(0, two + 30)},
-      {"all but its last byte", whole.substr(0, whole.size() - 1)},
-      {"zeros in its place", whole.substr(0, two) + std::string(frame, '\0')},
+      {"one byte of the newest entry", whole.substr(0, two + 1), true},
+      {"its length and part of its payload", whole.substr(0, two + 30), true},
+      {"all but its last byte", whole.substr(0, whole.size() - 1), true},
+      {"its start and end, zeros between", copied_in_part, true},
+      {"part of it, then zeros of room", whole.substr(0, two + 50) + std::string(3000, '\0'), true},
+      {"zeros of room in its place", whole.substr(0, two) + std::string(frame, '\0'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     spill(ledger::kAuditLogName, c.bytes);
     AuditRead r = read();
-    EXPECT_TRUE(r.torn_tail);
+    EXPECT_EQ(r.torn_tail, c.torn);
     EXPECT_EQ(r.broken_at, -1);
     EXPECT_EQ(r.entries.size(), 2u);
     EXPECT_EQ(r.whole_bytes, two);
@@ -199,6 +262,15 @@ TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
     }
     EXPECT_EQ(slurp(ledger::kAuditLogName), whole) << "the same third entry again";
   }
+  // Room after a whole newest entry is no entry and nothing torn; the writer cuts it off.
+  spill(ledger::kAuditLogName, whole + std::string(5000, '\0'));
+  AuditRead r = read();
+  EXPECT_FALSE(r.torn_tail);
+  EXPECT_EQ(r.entries.size(), 3u);
+  std::unique_ptr<AuditLog> log = open_log(false);
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->next_id(), 4u);
+  EXPECT_EQ(slurp(ledger::kAuditLogName), whole);
 }
 
 // A changed byte of a middle entry, or of its length, is found by the reader at that entry;
