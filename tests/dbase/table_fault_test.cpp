@@ -72,7 +72,7 @@ const Change kChanges[] = {
        if (dbase::go_record(41) != 0) return "record 41 cannot be read";
        return text_of(t.ref) == "NEW   " ? "" : "record 41 is " + text_of(t.ref);
      }},
-    {"five appends and a write of one of them, in one flush",
+    {"five appends and a write of one of them",
      [](const Fields& t) {
        for (int i = 1; i <= 5; ++i)
          if (dbase::go_record(0) != 0 || dbase::write_field(t.ref, "BATCH" + std::to_string(i)) != 0 ||
@@ -188,6 +188,7 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
       testing_support::restore(before);
     }
     EXPECT_GE(failed, 1);
+    std::printf("%s and its flush: %ld failing calls, every file as before after each\n", change.name, failed);
   }
 }
 
@@ -235,7 +236,11 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
           (void)dbase::close_all();
         }
         testing_support::restore(before);
-        if (injected == 0) break;
+        if (injected == 0) {
+          std::printf("%s, %s: cut at each of %ld points, whole or absent after each\n", change.name,
+                      disk_comes_back ? "the disk back before the close" : "a crash", n - 1);
+          break;
+        }
       }
     }
   }
