@@ -18,6 +18,8 @@ namespace bench {
 
 constexpr int kSeekCount = 1000;
 constexpr int kAppendCount = 10000;
+// Appends made durable one at a time (the first of the items to append).
+constexpr int kDurableAppendCount = 1000;
 constexpr const char* kPeerFile = "cashb.db";
 constexpr const char* kAppendFolder = "append-run";
 
@@ -27,6 +29,7 @@ constexpr const char* kSeekText = "seek_CBA2_text";
 constexpr const char* kSeekNumber = "seek_CBA4_number";
 constexpr const char* kWalk = "walk_";  // + the index name: "walk_CBA2"
 constexpr const char* kAppend = "append_10000";
+constexpr const char* kAppendDurable = "append_durable_1000";
 
 // One CASHB1 item, field by field (texts without their trailing blanks), as the fixtures
 // write it.

@@ -32,7 +32,9 @@ std::vector<Pair> pairs() {
     out.push_back({std::string(kWalk) + order.name, std::string("walk in ") + order.name + " order (" +
                                                         order.column + ")",
                    Target::kRatioAtMostOne});
-  out.push_back({kAppend, "append " + std::to_string(kAppendCount) + " items, flush/commit", Target::kNone});
+  out.push_back({kAppend, "append " + std::to_string(kAppendCount) + " items, flush/commit", Target::kRatioAtMostOne});
+  out.push_back({kAppendDurable, std::to_string(kDurableAppendCount) + " x (append, flush) / WAL commit",
+                 Target::kRatioAtMostOne});
   return out;
 }
 

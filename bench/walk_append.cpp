@@ -201,6 +201,76 @@ void append_sqlite(benchmark::State& state, const std::string& name) {
   context().checks[name] = check;
 }
 
+// One durable append at a time: each item appended and flushed on its own, as the entry
+// screens store an item, on a fresh copy of the ledger (its audit trail detached, as for
+// "ours" above: the peer keeps none).
+void append_durable_ours(benchmark::State& state, const std::string& name) {
+  const Context& ctx = context();
+  const std::string folder = ctx.dir + "/" + kAppendFolder;
+  Check check;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool opened = open_ledger_copy(ctx.dir, folder) == 0;
+    ledger::detach_audit_log();
+    state.ResumeTiming();
+    int failed = opened ? 0 : 1;
+    for (int i = 0; i < kDurableAppendCount && failed == 0; ++i)
+      if (fixtures::append_item(ctx.new_items[static_cast<std::size_t>(i)]) != 0 || dbase::flush() != 0) failed = 1;
+    state.PauseTiming();
+    check.rows = dbase::record_count();
+    const bool back = reopen_ledger(ctx.dir) == 0;
+    state.ResumeTiming();
+    if (failed || !back) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  check.set = true;
+  context().checks[name] = check;
+}
+
+// Puts the peer database into WAL mode; false when SQLite stays in another.
+bool into_wal(sqlite3* db) {
+  Statement mode(db, "PRAGMA journal_mode=WAL");
+  if (!mode.ok() || sqlite3_step(mode.get()) != SQLITE_ROW) return false;
+  const unsigned char* text = sqlite3_column_text(mode.get(), 0);
+  return text && std::string(reinterpret_cast<const char*>(text)) == "wal";
+}
+
+// SQLite's peer: every INSERT its own transaction, committed durably in WAL mode
+// (synchronous=FULL syncs the log at each commit).
+void append_durable_sqlite(benchmark::State& state, const std::string& name) {
+  const Context& ctx = context();
+  const std::string folder = ctx.dir + "/" + kAppendFolder;
+  const std::string path = folder + "/" + kPeerFile;
+  Check check;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+    sqlite3* db = copy_database(ctx.db, path) == 0 ? open_peer(path) : nullptr;
+    bool failed = db == nullptr || !into_wal(db);
+    {
+      Statement insert(db, kInsertSql);
+      failed = failed || !insert.ok();
+      state.ResumeTiming();
+      for (int i = 0; i < kDurableAppendCount && !failed; ++i)
+        failed = insert_item(insert.get(), ctx.new_items[static_cast<std::size_t>(i)]) != 0;
+      state.PauseTiming();
+    }
+    check.rows = db ? query_number(db, "SELECT count(*) FROM cashb") : 0;
+    close_peer(db);
+    state.ResumeTiming();
+    if (failed) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  check.set = true;
+  context().checks[name] = check;
+}
+
 template <typename Fn>
 benchmark::internal::Benchmark* add(const std::string& name, Fn fn) {
   return benchmark::RegisterBenchmark(name.c_str(), [name, fn](benchmark::State& s) { fn(s, name); })
@@ -231,6 +301,8 @@ void register_walk_and_append() {
       ->Iterations(kAppendIterations);
   add(std::string(kAppend) + "/sqlite", append_sqlite)->Iterations(kAppendIterations);
   add(std::string(kAppend) + "/trail", trail_alone)->Iterations(kAppendIterations);
+  add(std::string(kAppendDurable) + "/ours", append_durable_ours)->Iterations(kAppendIterations);
+  add(std::string(kAppendDurable) + "/sqlite", append_durable_sqlite)->Iterations(kAppendIterations);
 }
 
 }  // namespace bench

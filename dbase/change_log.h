@@ -3,10 +3,13 @@
 // by the table's user (the ledger's AUDIT.LOG). The engine knows nothing of what the log
 // writes or where.
 //
-// Order of a change with a log attached: the table's change flag is set first, then the log
-// is told, then the change is written. The flag is cleared by Table::flush() only after
-// sync() and the table's and indexes' syncs have succeeded, so that a copy that finds the
-// flag set knows the newest things told may lack their change (and nothing else may).
+// Order of a change with a log attached: the table's change flag is set (and made durable)
+// first, then the log is told, then the change is written (an append's at the next flush,
+// which syncs the log before it writes anything). The flag is cleared by Table::close() only
+// after sync() and the table's and indexes' syncs have succeeded, so that a copy that finds
+// the flag set knows the newest things told may lack their change (and nothing else may):
+// the changes reach the table in the order they were told (a write of a counted record
+// flushes the appends before it), so those that lack it are the newest.
 //
 // Ownership: the table does not own its log; the log must outlive its attachment.
 #pragma once

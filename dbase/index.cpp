@@ -54,10 +54,18 @@ int Index::Impl::max_depth() const {
 }
 
 void Index::Impl::trim_cache() const {
-  if (cached > (map ? kCacheLimit : kUnmappedCacheLimit)) clear_cache();
+  // Blocks stored and not yet written back are the only copy of their bytes: they stay.
+  const std::size_t limit = (map ? kCacheLimit : kUnmappedCacheLimit) + unwritten.size();
+  if (cached <= limit) return;
+  if (unwritten.empty()) return clear_cache();
+  for (std::size_t n = 0; n < cache.size(); ++n)
+    if (cache[n] && !(n < block_state.size() && (block_state[n] & kUnwritten))) cache[n].reset(), --cached;
 }
 
 int Index::Impl::load_anew(std::uint32_t n, const std::uint8_t** out) const {
+  // A block stored and not yet written back lives in the cache alone (the trim keeps it): the
+  // file and its mapping hold an older version, which must never be read in its place.
+  if (n < block_state.size() && (block_state[n] & kUnwritten)) return kErrIndexFile;
   const std::uint64_t end = std::uint64_t(n + 1) * ndx::kBlockSize;
   if (viewing && in_place && !map_lost && end <= map->length() && static_cast<long long>(end) <= file_size) {
     const std::uint8_t* b = mapped + (end - ndx::kBlockSize);
@@ -125,24 +133,21 @@ bool Index::Impl::block_is_sound(const std::uint8_t* b) const {
 int Index::Impl::store(std::uint32_t n, const std::uint8_t* bytes) {
   if (n == 0 || n >= header.blocks) return kErrIndexFile;
   if (const int r = keep_image(n); r != 0) return r;
-  if (file->write_at(std::uint64_t(n) * ndx::kBlockSize, bytes, ndx::kBlockSize) != 0)
-    return kErrWrite;
-  file_size = std::max<long long>(file_size, static_cast<long long>(n + 1) * ndx::kBlockSize);
+  if (const int r = keep_committed_image(n); r != 0) return r;
   if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, header.blocks));
   if (!cache[n]) {
     cache[n] = std::make_unique<Block>();
     ++cached;
   }
   if (cache[n]->bytes != bytes) std::memcpy(cache[n]->bytes, bytes, ndx::kBlockSize);
+  mark_unwritten(n);
   return 0;
 }
 
 int Index::Impl::store_header() {
   if (const int r = keep_image(0); r != 0) return r;
-  std::uint8_t block[ndx::kBlockSize];
-  ndx::encode_header(header, block);
-  if (file->write_at(0, block, ndx::kBlockSize) != 0) return kErrWrite;
-  std::memcpy(header_block, block, ndx::kBlockSize);
+  ndx::encode_header(header, header_block);
+  header_unwritten = true;
   return 0;
 }
 
@@ -176,8 +181,14 @@ int Index::Impl::compare_entry(const std::uint8_t* block, int i, std::string_vie
 }
 
 Index::Index() : impl_(std::make_unique<Impl>()) {}
+// An index let go of with changes not yet written (one used on its own, without a table that
+// flushes it) writes them, unsynced, as every change was written before it was let go of.
 Index::~Index() {
-  if (impl_) impl_->abandon_temp();
+  if (!impl_) return;
+  if (impl_->file && !impl_->read_only) {
+    if (const int code = impl_->write_back(); code != 0) impl_->fail(code);
+  }
+  impl_->abandon_temp();
 }
 
 std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& layout, bool read_only) {
@@ -200,6 +211,7 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
   m.header = ndx::decode_header(head);
   m.file_size = size;
   std::memcpy(m.header_block, head, ndx::kBlockSize);
+  m.note_committed();
   if (!ndx::check_header(m.header)) return m.fail(kErrIndexFile), nullptr;
   if (static_cast<long long>(m.header.blocks) * static_cast<long long>(ndx::kBlockSize) > size)
     return m.fail(kErrRead), nullptr;
@@ -317,7 +329,16 @@ int Index::compare(std::string_view a, std::string_view b) const {
 }
 
 int Index::flush() {
-  if (impl_->file && impl_->file->sync() != 0) return impl_->fail(kErrWrite);
+  Impl& m = *impl_;
+  if (!m.file) return 0;
+  int code = m.write_back();
+  if (code == 0 && m.unsynced && m.file->sync() != 0) code = kErrWrite;
+  if (code != 0) {
+    (void)m.roll_back_writes();  // the failure is the one reported
+    return m.fail(code);
+  }
+  m.unsynced = false;
+  m.commit_writes();
   return 0;
 }
 

@@ -60,6 +60,7 @@ class Index {
   [[nodiscard]] static int create(const std::string& path, std::string_view expression,
                     const RecordLayout& layout);
 
+  // Writes what is still unwritten (write_back), reported when it cannot.
   ~Index();
 
   // Opens the file again by its name (another copy may have renamed a new one over it since)
@@ -110,13 +111,28 @@ class Index {
 
   // A change made of several inserts and removes, undone whole when a later step fails (of
   // this index or of the table it belongs to). After begin_change() the index keeps the first
-  // image of every block it overwrites (the header's included) and the file's length;
-  // undo_change() writes them back and cuts the file to that length, so that the file is
-  // again exactly as it was; keep_change() lets the change stand. Both end the change. 0 or
-  // < 0 (reported) for undo_change().
+  // image of every block it stores over (the header's included); undo_change() puts them
+  // back, so that the index is again exactly as it was; keep_change() lets the change stand.
+  // Both end the change. Inserts and removes write nothing to the file (see write_back), so
+  // neither does undo_change(). 0 or < 0 (reported) for undo_change().
   void begin_change();
   [[nodiscard]] int undo_change();
   void keep_change();
+
+  // When changes reach the file. An insert or remove changes blocks in memory only; every
+  // read of the index (seeks, walks, checks) sees them there. write_back() writes every block
+  // changed since and the header, not synced; commit_writes() then makes what was written the
+  // state to come back to; roll_back_writes() puts the file back byte for byte as the last
+  // commit left it (cutting off blocks added since) and forgets every change since, in memory
+  // too. flush() is write_back(), a sync and commit_writes(), rolled back when any of it
+  // fails. The table commits only once its own part of the changes is durable, so that a
+  // failure anywhere leaves the table and every index as after the last commit. 0 or < 0
+  // (reported), but for commit_writes(), which does nothing while blocks are left unwritten.
+  [[nodiscard]] int write_back();
+  void commit_writes();
+  [[nodiscard]] int roll_back_writes();
+  // The blocks (and the header) changed in memory and not yet written.
+  std::size_t unwritten_blocks() const;
 
   // Replaces the whole tree with entries (any order; sorted here) written bottom-up into a
   // new file beside the old one, made durable and renamed into place. On failure the old
@@ -162,7 +178,9 @@ class Index {
   // The number a numeric or date key holds.
   static double key_number(std::string_view key);
 
-  // Makes everything written reach the disk. 0 or < 0.
+  // Writes every change made since the last commit (write_back) and makes the file reach the
+  // disk; on failure (reported) the file and the index are as the last commit left them. 0
+  // or < 0.
   [[nodiscard]] int flush();
 
  private:

@@ -212,6 +212,8 @@ int Index::Impl::commit_temp(bool keep_on_failure) {
     ++cached;
   }
   std::vector<std::uint8_t>().swap(pending_image);
+  note_committed();  // written and synced whole: nothing of the old file is left to write
+  unsynced = false;
   // Renamed already: a failure here leaves the new index in place, its name perhaps not yet
   // durable (after a crash the old file or the new one, never a mixture).
   if (fs.sync_directory(path) != 0) return fail(kErrWrite);

@@ -42,10 +42,10 @@ struct Index::Impl {
     std::uint32_t block;
     int index;  // leaf: entry (may be -1 or count while settling); branch: child pointer
   };
-  // Past this many cached blocks the cache is emptied at the start of the next call: 4 MiB
-  // while the file is mapped (the calls that only read use the mapped blocks in place, and a
-  // block not cached is copied out of the mapping cheaply), 32 MiB where it cannot be mapped
-  // and each block not cached is a read of the file.
+  // Past this many cached blocks besides the unwritten ones, the cache lets go of all but
+  // those at the start of the next call: 4 MiB while the file is mapped (the calls that only
+  // read use the mapped blocks in place, and a block not cached is copied out of the mapping
+  // cheaply), 32 MiB where it cannot be mapped and each block not cached is a read of the file.
   static constexpr std::size_t kCacheLimit = 8192, kUnmappedCacheLimit = 65536;
 
   std::string path;       // as opened (the name found on disk)
@@ -152,30 +152,70 @@ struct Index::Impl {
     bool nested_;
   };
 
-  // Writes block n through to the file and into the cache. 0 or an error code.
+  // Puts block n into the cache, marked unwritten: the file gets it at write_back(). 0 or an
+  // error code.
   int store(std::uint32_t n, const std::uint8_t* bytes);
+  // The header into header_block, marked unwritten.
   int store_header();
-  // Writes bytes as a new block at the end of the file, then the header that counts it (a
-  // failure between the two leaves a block the file does not yet count). *n is its number.
+  // Stores bytes as a new block after the last one and the header that counts it. *n is its
+  // number.
   int append_block(const std::uint8_t* bytes, std::uint32_t* n);
 
-  // The change in progress (begin_change): the header as it was, the file's length when the
-  // change first wrote, and the first image of each block it overwrote (fewer than 512 bytes
-  // for a block at or past the old end of the file).
+  // The change in progress (begin_change): the header as it was and the first image of each
+  // block it stored over, as the cache held it (nothing for a block new in the change). A
+  // change writes nothing to the file, so it is undone in memory.
   struct Undo {
     bool active = false;
     ndx::Header header;
-    long long size = -1;
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> images;
+    // Block number and where its image starts in bytes (kNoImage for a block the change
+    // added). Cleared, not freed, between changes.
+    std::vector<std::pair<std::uint32_t, std::size_t>> images;
+    std::vector<std::uint8_t> bytes;
   };
+  static constexpr std::size_t kNoImage = ~std::size_t{0};
   Undo undo;
   // What the file holds as far as this index wrote or read it: its length, and its header
-  // block byte for byte (so a change keeps them without asking the file).
+  // block byte for byte as this index has it (written or not yet).
   long long file_size = -1;
   std::uint8_t header_block[ndx::kBlockSize] = {};
   // Keeps the image of block n (0: the header) before the change first overwrites it.
   int keep_image(std::uint32_t n);
-  int undo_writes();
+  void undo_writes();
+
+  // Writes not yet made, and how to take back those made (index_write.cpp). Every block
+  // stored stays in the cache, marked unwritten, until write_back() writes it (the trim keeps
+  // it). Until commit_writes() the file's bytes of every block stored over since the last
+  // commit are kept (committed_images), so that roll_back_writes() can put the file back as
+  // that commit left it, whatever write_back() wrote since.
+  enum : std::uint8_t { kUnwritten = 1, kImageKept = 2 };
+  std::vector<std::uint8_t> block_state;  // by block number
+  std::vector<std::uint32_t> unwritten;   // the blocks marked unwritten (each once)
+  bool header_unwritten = false;
+  struct Image {
+    std::uint32_t block;
+    std::size_t at, size;  // in committed_bytes
+  };
+  std::vector<Image> committed_images;
+  std::vector<std::uint8_t> committed_bytes;
+  struct Committed {
+    ndx::Header header;
+    std::uint8_t header_block[ndx::kBlockSize] = {};
+    long long size = -1;
+  };
+  Committed committed;
+  bool written_since_commit = false;
+  std::uint64_t written_end = 0;  // the end of the furthest write since the commit
+  // The byte ranges write_back() wrote, or tried to, since the commit (the header's among
+  // them): only those are put back.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> written_ranges;
+  bool unsynced = false;          // written since the last sync
+  // The file as it stands is the committed state (after an opening or a rebuild).
+  void note_committed();
+  int keep_committed_image(std::uint32_t n);
+  void mark_unwritten(std::uint32_t n);
+  int write_back();
+  void commit_writes();
+  int roll_back_writes();
 
   bool numeric() const { return header.key_type == 1; }
   // Orders a key from the file against a target key (a shorter character target compares as a

@@ -1,9 +1,10 @@
 // Insert and remove: one entry at a time, splitting full blocks on the way up and joining a
-// branch that lost its last key with a neighbour. Blocks are written through at once, in an
-// order that leaves a valid tree after every single write: a new block before the header
-// that counts it and the parent that points to it, a block that gives up entries before the
-// one that takes them. A failure part way can lose entries from the tree (the caller reports
-// it; a rebuild restores them) but never breaks its order or its pointers.
+// branch that lost its last key with a neighbour. Blocks are stored in the cache, to reach
+// the file at write_back() (index_write.cpp), in an order that keeps the tree valid after
+// each store: a new block before the header that counts it and the parent that points to
+// it, a block that gives up entries before the one that takes them. A failure part way can
+// lose entries from the tree in memory (the caller reports it, and undoes the change or
+// rebuilds) but never breaks its order or its pointers.
 #include <algorithm>
 #include <cstring>
 
@@ -58,15 +59,23 @@ int Index::Impl::insert_into_parent(int level, std::string sep, std::uint32_t ri
   }
   const std::uint8_t* b;
   if (const int r = load(path_[level].block, &b); r != 0) return r;
-  Branch br = decode_branch(b);
   const int j = path_[level].index;
+  const int count = layout.count(b);
+  if (count + 1 <= capacity) {  // room for it: the branch as encode_branch would write it
+    std::memset(out, 0, sizeof out);
+    layout.set_count(out, count + 1);
+    for (int i = 0; i <= count; ++i) {
+      const std::uint32_t child = i <= j ? layout.child(b, i) : layout.child(b, i - 1);
+      const std::string_view key = i < j ? layout.key_view(b, i) : i == j ? std::string_view(sep) : layout.key_view(b, i - 1);
+      layout.set_entry(out, i, i == j + 1 ? right : child, 0, key);
+    }
+    layout.set_last_pointer(out, count + 1, j == count ? right : layout.child(b, count));
+    return store(path_[level].block, out);
+  }
+  Branch br = decode_branch(b);
   br.keys.insert(br.keys.begin() + j, std::move(sep));
   br.children.insert(br.children.begin() + j + 1, right);
   const int k = static_cast<int>(br.keys.size());
-  if (k <= capacity) {
-    encode_branch(br, out);
-    return store(path_[level].block, out);
-  }
   // Appending in key order fills blocks: the left keeps all it can.
   const int m = at_end && j + 1 == k ? k - 2 : k / 2;
   Branch left, upper;
@@ -241,72 +250,78 @@ namespace dbase {
 
 // --- a change undone whole -----------------------------------------------------------------
 
-// A block the file counted when the change began lies wholly inside the file (opening checks
-// that); one past them is new, or overwrites bytes beyond the counted blocks.
+// The image of block n as the cache (or, for a block not cached, the file) holds it before the
+// change first stores over it; nothing for a block the change itself added.
 int Index::Impl::keep_image(std::uint32_t n) {
   if (!undo.active) return 0;
-  for (const auto& [block, image] : undo.images)
+  for (const auto& [block, at] : undo.images)
     if (block == n) return 0;
-  std::vector<std::uint8_t> image;
-  const std::uint64_t at = std::uint64_t(n) * ndx::kBlockSize;
-  if (undo.size < 0) undo.size = file_size;
-  if (n < undo.header.blocks) {
-    image.resize(ndx::kBlockSize);
-    if (n == 0) {
-      std::memcpy(image.data(), header_block, ndx::kBlockSize);
-    } else if (n < cache.size() && cache[n]) {
-      std::memcpy(image.data(), cache[n]->bytes, ndx::kBlockSize);  // written through: as on disk
-    } else if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) {
-      return kErrRead;
-    }
-  } else {
-    if (static_cast<long long>(at) < undo.size) {  // bytes beyond the counted blocks
-      image.resize(std::min<std::uint64_t>(ndx::kBlockSize, undo.size - at));
-      if (file->read_at(at, image.data(), image.size()) != static_cast<long>(image.size())) return kErrRead;
-    }
+  if (n != 0 && n >= undo.header.blocks) {
+    undo.images.emplace_back(n, kNoImage);
+    return 0;
   }
-  undo.images.emplace_back(n, std::move(image));
+  const std::size_t at = undo.bytes.size();
+  undo.bytes.resize(at + ndx::kBlockSize);
+  std::uint8_t* image = undo.bytes.data() + at;
+  if (n == 0) {
+    std::memcpy(image, header_block, ndx::kBlockSize);
+  } else if (n < cache.size() && cache[n]) {
+    std::memcpy(image, cache[n]->bytes, ndx::kBlockSize);
+  } else if (file->read_at(std::uint64_t(n) * ndx::kBlockSize, image, ndx::kBlockSize) !=
+             static_cast<long>(ndx::kBlockSize)) {
+    undo.bytes.resize(at);
+    return kErrRead;  // not cached, so not unwritten: the file holds it as it stands
+  }
+  undo.images.emplace_back(n, at);
   return 0;
 }
 
-// Writes every kept image back and cuts the file to its old length; the cache and the
-// cursor start afresh.
-int Index::Impl::undo_writes() {
-  int code = 0;
-  for (const auto& [n, image] : undo.images)
-    if (!image.empty() && file->write_at(std::uint64_t(n) * ndx::kBlockSize, image.data(), image.size()) != 0)
-      code = kErrWrite;
-  bool grew = file_size != undo.size;  // or a write past the old end was tried
-  for (const auto& kept : undo.images) grew = grew || kept.first >= undo.header.blocks;
-  if (undo.size >= 0 && grew) {
-    if (file->truncate(static_cast<std::uint64_t>(undo.size)) != 0) code = kErrWrite;
-    else file_size = undo.size;
+// Puts every kept image back into the cache, marked unwritten (the file gets the block as it
+// was before the change), and forgets the blocks the change added; the cursor starts afresh.
+void Index::Impl::undo_writes() {
+  for (const auto& [n, at] : undo.images) {
+    if (n == 0) {
+      std::memcpy(header_block, undo.bytes.data() + at, ndx::kBlockSize);
+    } else if (at != kNoImage) {
+      if (cache.size() <= n) cache.resize(std::max<std::size_t>(n + 1, undo.header.blocks));
+      if (!cache[n]) {
+        cache[n] = std::make_unique<Block>();
+        ++cached;
+      }
+      std::memcpy(cache[n]->bytes, undo.bytes.data() + at, ndx::kBlockSize);
+      mark_unwritten(n);
+    } else if (n < cache.size() && cache[n]) {
+      cache[n].reset();
+      --cached;
+      if (n < block_state.size()) block_state[n] &= static_cast<std::uint8_t>(~kUnwritten);
+    }
   }
-  for (const auto& [n, image] : undo.images)
-    if (n == 0 && image.size() == ndx::kBlockSize) std::memcpy(header_block, image.data(), ndx::kBlockSize);
   header = undo.header;
-  clear_cache();
   positioned = false;
   path_.clear();
-  return code;
 }
 
 void Index::begin_change() {
   Impl& m = *impl_;
-  m.undo = Impl::Undo{};
   m.undo.active = true;
   m.undo.header = m.header;
+  m.undo.images.clear();
+  m.undo.bytes.clear();
 }
 
 int Index::undo_change() {
   Impl& m = *impl_;
   if (!m.undo.active) return 0;
-  m.undo.active = false;
-  const int code = m.undo_writes();
-  m.undo = Impl::Undo{};
-  return code == 0 ? 0 : m.fail(code);
+  m.undo_writes();
+  keep_change();
+  return 0;
 }
 
-void Index::keep_change() { impl_->undo = Impl::Undo{}; }
+void Index::keep_change() {
+  Impl& m = *impl_;
+  m.undo.active = false;
+  m.undo.images.clear();
+  m.undo.bytes.clear();
+}
 
 }  // namespace dbase

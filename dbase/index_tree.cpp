@@ -50,8 +50,18 @@ int Index::Impl::choose_child(const std::uint8_t* b, std::string_view key, std::
   }
   // Children lo..end-1 may all hold entries equal to key; child end holds only larger keys or
   // is the first that can. Find the first whose largest entry is not less than the target.
+  // An entry of a new last record goes after all of them: one look at the largest entry of
+  // child end-1 finds that.
   std::string max_key;
   int first = lo, last = end;
+  if (end - lo > 1) {
+    std::uint32_t max_recno = 0;
+    bool empty = false;
+    if (const int r = subtree_max(layout.child(b, end - 1), &max_key, &max_recno, &empty); r != 0) return r;
+    int c = empty ? -1 : compare_keys(max_key, key);
+    if (c == 0) c = max_recno < recno ? -1 : max_recno > recno ? 1 : 0;
+    if (c < 0) first = last = end;
+  }
   while (first < last) {
     const int mid = (first + last) / 2;
     std::uint32_t max_recno = 0;

@@ -73,7 +73,9 @@ std::unique_ptr<Table> Table::open_read_only(const std::string& path) {
 
 int Table::finish_opening() {
   if (read_header(true) != 0) return -1;
-  if (const long stored = stored_records(); stored > count_ + 1) tell_uncounted(stored);
+  // With the change flag set, the records past the count are what a change cut short left.
+  if (mending_ && !read_only_ && cut_unfinished_change() != 0) return -1;
+  if (const long stored = stored_records(); stored > count_ + 1 && !mending_) tell_uncounted(stored);
   buffer_.assign(layout_.record_length, ' ');
   original_ = buffer_;
   return 0;
@@ -138,6 +140,7 @@ void Table::set_path(const std::string& path) {
 }
 
 int Table::read_header(bool first) {
+  overcounted_ = false;
   const long long size = file_->size();
   unsigned char head[dbf::kHeaderSize];
   if (size < dbf::kHeaderSize || file_->read_at(0, head, sizeof head) != dbf::kHeaderSize) {
@@ -164,6 +167,13 @@ int Table::read_header(bool first) {
       return -1;
     case dbf::HeaderFault::kShortFile: {
       const long long room = (size - header.header_length) / header.record_length;
+      // With the change flag set, the count of a flush that a power loss cut short, which
+      // reached the disk before all of its records did: the records the file holds stand.
+      if (head[dbf::kChangeFlag] != 0 && room >= 0) {
+        header.record_count = static_cast<std::uint32_t>(room);
+        overcounted_ = true;
+        break;
+      }
       header_fault_ = "its header counts " + std::to_string(header.record_count) + " records of " +
                       std::to_string(header.record_length) + " bytes, but the file holds only " +
                       std::to_string(room < 0 ? 0 : room);
@@ -182,6 +192,7 @@ int Table::read_header(bool first) {
   count_ = header.record_count;
   std::memcpy(head_, head, sizeof head_);
   mending_ = head[dbf::kChangeFlag] != 0;
+  flag_durable_ = false;  // set, it may be what a killed copy wrote and never synced
   end_size_ = -1;
   cache_drop();
   return 0;
@@ -224,14 +235,17 @@ int Table::close() {
     return 0;
   }
   int r = flush();
+  // The indexes reach the disk (flush() wrote their blocks without syncing them).
   for (auto& index : indexes_)
     if (index->flush() != 0) r = -1;
-  if (mending_ && locked_) {
-    // The flag found set is cleared only when every index of the table has been rebuilt
-    // (unsure_ otherwise: see mend_indexes) and everything since has reached the disk.
+  if (head_[dbf::kChangeFlag] != 0 && locked_) {
+    // The flag is cleared only once every index has reached the disk, and, when it was found
+    // set, when every index of the table has been rebuilt (unsure_ otherwise: see
+    // mend_indexes).
     mending_ = false;
     if (r != 0) unsure_ = true;
     if (write_change_flag(false) != 0 || file_->sync() != 0) r = -1;
+    flag_durable_ = false;
   }
   indexes_.clear();
   if (locked_) file_->unlock(kLockBase, 1);
@@ -242,8 +256,9 @@ int Table::close() {
 
 long Table::stored_records() {
   const long long size = file_->size();
-  if (size <= header_length_) return 0;
-  return static_cast<long>((size - header_length_) / layout_.record_length);
+  const long in_file = size <= header_length_ ? 0 : static_cast<long>((size - header_length_) / layout_.record_length);
+  // Records appended since the last flush are the file's as soon as it is flushed.
+  return pending_.empty() ? in_file : std::max(in_file, count_);
 }
 
 int Table::acquire_file_lock() {
@@ -281,9 +296,10 @@ int Table::acquire_file_lock() {
 
 int Table::hold_file_lock() {
   if (locked_) return 0;
-  if (acquire_file_lock() != 0) return -1;
+  if (flush() != 0 || acquire_file_lock() != 0) return -1;
   // Whatever was read while another copy could write is read again now.
   int result = read_header(false);
+  if (result == 0 && mending_ && cut_unfinished_change() != 0) result = -1;
   for (auto& index : indexes_) {
     if (index->reopen(layout_) != 0) result = -1;
     index->remove_left_rebuild();  // as attach_index does under the lock
@@ -438,6 +454,7 @@ void Table::drop_pages(std::uint64_t offset, std::size_t n) {
 }
 
 void Table::prefetch_record(long recno) const {
+  if (recno > written_records()) return;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * layout_.record_length;
   if (offset + layout_.record_length > readable_) return;
   __builtin_prefetch(map_data_ + offset);
@@ -445,6 +462,7 @@ void Table::prefetch_record(long recno) const {
 }
 
 int Table::read_record(long recno, char* out) {
+  if (recno > written_records() && recno <= count_) return read_pending(recno, out);
   const std::size_t len = layout_.record_length;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
   if (offset + len <= readable_) {
@@ -510,8 +528,14 @@ int Table::read_through_window(std::uint64_t offset, char* out) {
   return 0;
 }
 
-int Table::write_raw(long recno, const char* record) {
+int Table::write_raw(long recno, const char* record, bool keep) {
   const std::size_t len = layout_.record_length;
+  if (recno > written_records()) {
+    std::memcpy(pending_.data() + static_cast<std::size_t>(recno - written_records() - 1) * len, record, len);
+    return 0;
+  }
+  if (keep && keep_rewritten(recno) != 0) return -1;
+  unsynced_ = true;
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(recno - 1) * len;
   if (file_->write_at(offset, record, len) != 0) {
     drop_pages(offset, len);  // some of it may have been written
@@ -536,6 +560,7 @@ int Table::write_count() {
 }
 
 int Table::restore_head(const unsigned char* saved) {
+  unsynced_ = true;
   if (file_->write_at(1, saved + 1, sizeof head_ - 1) != 0) return report_write_failure();
   std::memcpy(head_, saved, sizeof head_);
   return 0;
@@ -544,6 +569,7 @@ int Table::restore_head(const unsigned char* saved) {
 int Table::write_change_flag(bool changing) {
   const unsigned char flag = changing || mending_ || unsure_ ? 1 : 0;
   if (head_[dbf::kChangeFlag] == flag) return 0;
+  unsynced_ = true;
   if (file_->write_at(dbf::kChangeFlag, &flag, 1) != 0) return report_write_failure();
   head_[dbf::kChangeFlag] = flag;
   return 0;

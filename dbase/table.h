@@ -9,10 +9,17 @@
 // moves the keys of every open index whose key changed. eof() is true after running past the
 // last record (the buffer is then blank) or on an empty table; bof() after stopping at the
 // first record when skipping back.
+//
+// Writes (table_flush.cpp): the records appended since the last flush(), the count that
+// takes them in and every index block changed since stay in memory, where every read of
+// this copy (moves, seeks, walks, checks) finds them, until flush() writes them all at once
+// and makes the table reach the disk. A write of a counted record goes to the file at once.
+// A flush that fails leaves the table and every index as the last flush left them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,22 +177,29 @@ class Table {
   // Writes the buffer to record recno (1..count) and makes it current. 0 or < 0; on failure
   // nothing is written and the buffer is no longer marked changed.
   [[nodiscard]] int write_record(long recno);
-  // Adds the buffer as record count+1; every open index takes its keys. 0, or < 0 with the
-  // table and every index exactly as before. Either way the buffer no longer belongs to the
-  // record it was read from, so nothing written into it is stored over that record.
+  // Adds the buffer as record count+1; every open index takes its keys. The record, the count
+  // and the index blocks reach the file at the next flush() (after a great many appends, the
+  // append flushes those before it first). 0, or < 0 with the table and every index exactly
+  // as before (as at the last flush, when the flush it made first failed). Either way the
+  // buffer no longer belongs to the record it was read from, so nothing written into it is
+  // stored over that record.
   // A whole record already past the count is written over only when it is the one that an
   // add cut short leaves: no open index refers to it. Records past the count that an index
   // refers to, or more than one, are records a wrong header does not count: the add is then
   // refused with a notice, and nothing is written.
   [[nodiscard]] int append();
-  // Adds n records (n * record length bytes, deletion flag first) in one write; every open
-  // index takes their keys, unless update_indexes is false, when the caller must reindex
-  // before the indexes are used. For bulk loading: nothing reaches the disk until flush().
-  // Refused as append() is over records past the count.
+  // Adds n records (n * record length bytes, deletion flag first), kept as append() keeps
+  // them; every open index takes their keys, unless update_indexes is false, when the caller
+  // must reindex before the indexes are used. For bulk loading: nothing reaches the disk until
+  // flush(). Refused as append() is over records past the count.
   [[nodiscard]] int append_batch(const char* records, long n, bool update_indexes = true);
   // Sets or clears the deletion flag of the current record and writes it at once.
   [[nodiscard]] int set_deleted(bool marked);
-  // Writes everything pending and makes it reach the disk.
+  // Writes everything pending and makes it reach the disk: the indexes' changed blocks, the
+  // records appended and the count that takes them in, then one sync of the table (the
+  // indexes are synced at close(); until then the change flag stays set, so that a crash
+  // has them rebuilt). 0, or < 0 (reported) with the table and every index as the last flush
+  // left them.
   [[nodiscard]] int flush();
   [[nodiscard]] int lock_record(long recno);
   [[nodiscard]] int unlock_all();
@@ -245,16 +259,26 @@ class Table {
   // Reads the header and record count; after the first time the fields must not differ.
   int read_header(bool first);
   int read_record(long recno, char* out);
+  // Record recno from pending_ (one appended since the last flush). read_record looks there
+  // before the mapping: such a record is not in the file yet.
+  int read_pending(long recno, char* out) const;
   // Asks the processor to fetch record recno's bytes when they are mapped; reads nothing.
   void prefetch_record(long recno) const;
-  int write_raw(long recno, const char* record);
+  // Writes record recno: into pending_ for one appended since the last flush, else to the file
+  // (keeping the file's bytes before the first write since the last flush, unless told not to).
+  int write_raw(long recno, const char* record, bool keep = true);
   // The record count (and the date of the update) in the header.
   int write_count();
-  // Sets or clears the change flag of the header (byte 14): set before index entries change,
-  // cleared when a flush has made the changes durable (and kept set while the indexes are
-  // being mended), so that a copy that finds it set after a crash mends the indexes as it
-  // opens them. Writes only when the flag changes.
+  // Sets or clears the change flag of the header (byte 14): set, and made durable, before the
+  // first write of a change that leaves the indexes out of step with the records until the
+  // change is whole (ensure_flag_durable); cleared when the table is closed and every index
+  // has reached the disk (and kept set while the indexes are being mended, or when a change
+  // could not be taken back), so that a copy that finds it set after a crash mends the
+  // indexes as it opens them. Writes only when the flag changes.
   int write_change_flag(bool changing);
+  int ensure_flag_durable();
+  // Clears the flag again when only the change just refused set it (head: the header before).
+  void release_flag(const unsigned char* head);
   void keep_change_flag();
   // Writes header bytes 1..14 as they were before a change (saved), on the way back from it.
   int restore_head(const unsigned char* saved);
@@ -268,6 +292,21 @@ class Table {
   // rebuild_indexes while mending: an index whose rebuild fails (a full disk) is still as the
   // crash left it, so the change flag stays set (unsure_) for a later opening to try again.
   [[nodiscard]] int mend_indexes(std::size_t from);
+  // What flush() keeps in memory until it writes (table_flush.cpp).
+  long pending_records() const { return static_cast<long>(pending_.size() / layout_.record_length); }
+  long written_records() const { return count_ - pending_records(); }
+  // Before the first record appended since the last flush: refuses (as append() says) over
+  // records past the count, and keeps what the new records will be written over.
+  int begin_tail();
+  // The appends made since the last flush are too many to keep: flush() them first.
+  bool too_much_pending(std::size_t more) const;
+  int keep_rewritten(long recno);
+  // After a flush that failed part way: the files and this copy as the last flush left them.
+  void roll_back_flush(const unsigned char* head);
+  // With the change flag found set under the lock: cuts off the records past the count that a
+  // flush cut short left (more than one), and brings down a count that took in records the
+  // file does not hold. 0 or < 0 (reported).
+  int cut_unfinished_change();
   int load(long recno);
   void to_end();
   int to_edge(bool last);
@@ -329,8 +368,22 @@ class Table {
   bool unsure_ = false;
   // The opening has said that an index refers to the record past the count (attach_index).
   bool uncounted_told_ = false;
-  // The file's length as our last append left it (-1: not known; ask the file).
+  // The file's length as our last flush left it (-1: not known; ask the file).
   long long end_size_ = -1;
+  // Since the last flush: the records appended, one after the other (count_ counts them); the
+  // file's bytes from where the first of them goes to its end, and its length then (what a
+  // flush that fails puts back); whether the flush began to write them; the file's bytes of
+  // each counted record written since.
+  std::vector<char> pending_;
+  std::vector<char> tail_;
+  long long tail_size_ = -1;
+  bool tail_written_ = false;
+  std::map<long, std::vector<char>> rewritten_;
+  bool unsynced_ = false;       // the file has been written since it was last synced
+  long told_since_flush_ = 0;   // changes the log was told of since the last flush
+  bool flag_durable_ = false;   // the change flag is set and has been synced
+  // The header counted more records than the file holds, with the change flag set (read_header).
+  bool overcounted_ = false;
   std::vector<char> buffer_, original_;
   ChangeLog* change_log_ = nullptr;
   std::vector<std::unique_ptr<Index>> indexes_;

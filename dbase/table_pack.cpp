@@ -24,8 +24,9 @@ int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
     std::vector<char> chunk(len * batch);
     keys.reserve(count_);
     std::string key;
-    for (long first = 1; first <= count_; first += batch) {
-      const long n = std::min<long>(batch, count_ - first + 1);
+    const long written = written_records();  // the rest wait in memory for the flush
+    for (long first = 1; first <= written; first += batch) {
+      const long n = std::min<long>(batch, written - first + 1);
       const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * len;
       if (file_->read_at(offset, chunk.data(), n * len) != static_cast<long>(n * len)) {
         report_error(kErrRead, {file_name_});
@@ -35,6 +36,10 @@ int Table::collect_keys(std::size_t x, std::vector<Index::Entry>& keys) {
         if (index.make_key(chunk.data() + i * len, key) != 0) return -1;
         keys.push_back({key, static_cast<std::uint32_t>(first + i)});
       }
+    }
+    for (long r = written + 1; r <= count_; ++r) {
+      if (index.make_key(pending_.data() + (r - written - 1) * len, key) != 0) return -1;
+      keys.push_back({key, static_cast<std::uint32_t>(r)});
     }
   } catch (const std::bad_alloc&) {
     std::vector<Index::Entry>().swap(keys);
@@ -54,7 +59,8 @@ int Table::rebuild_indexes(std::size_t from) {
 }
 
 int Table::rebuild_index(std::size_t x) {
-  if (x >= indexes_.size()) return -1;
+  // The rebuilt file is durable at once: so is first what it is rebuilt from.
+  if (x >= indexes_.size() || flush() != 0) return -1;
   ScopedActivity doing(kReindexingActivity);
   std::vector<Index::Entry> keys;
   return collect_keys(x, keys) == 0 && indexes_[x]->rebuild(std::move(keys)) == 0 ? 0 : -1;
@@ -74,13 +80,13 @@ int Table::make_index(const std::string& path, std::string_view expression) {
 }
 
 int Table::reindex() {
-  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
+  if (hold_file_lock() != 0 || flush() != 0) return -1;
   if (uncounted_stop(stored_records(), Stopped::kReindex)) return -1;
   return rebuild_indexes(0);
 }
 
 int Table::pack(const std::function<bool(const char* record)>& keep_marked) {
-  if (hold_file_lock() != 0 || write_changed() != 0) return -1;
+  if (hold_file_lock() != 0 || flush() != 0) return -1;
   // Records beyond the count are cut off by a pack. One may be an append that never got as far
   // as the count; more, or one an index refers to, mean that the header is wrong, and cutting
   // them would lose them.

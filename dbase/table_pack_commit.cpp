@@ -49,7 +49,7 @@ int Table::put_pack_in_place(std::unique_ptr<File>& out, PackJournal& journal,
   count_ = live;
   // The new file's header; its change flag is clear, since every open index has been rebuilt.
   if (file_->read_at(0, head_, sizeof head_) != static_cast<long>(sizeof head_)) head_[dbf::kChangeFlag] = 0;
-  mending_ = unsure_ = false;
+  mending_ = unsure_ = flag_durable_ = false;
   end_size_ = -1;
   cache_drop();
   blank_buffer();

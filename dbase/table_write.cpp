@@ -10,12 +10,13 @@
 
 namespace dbase {
 
-// A change of a record reaches the file and every index whole, or is taken back whole: each
-// index keeps the blocks it overwrites (Index::begin_change) until the table has made every
-// write of the change, and on any failure the table writes back what it replaced and each
-// index does the same. Before index entries change, the header's change flag is set; it is
-// cleared once a flush has made the changes durable. A crash in between leaves a table whose
-// indexes the next copy rebuilds as it opens them.
+// A change of a record reaches every index whole, or is taken back whole: each index keeps
+// the blocks it stores over (Index::begin_change) until the table has made every step of the
+// change, and on any failure the table puts back the record and each index its blocks. The
+// index blocks and appended records wait in memory for flush() (table_flush.cpp); a counted
+// record is written at once, after the header's change flag has been set and made durable
+// when its keys change, so that a crash before the flush leaves a table whose indexes the
+// next copy rebuilds as it opens them.
 namespace {
 
 void begin_changes(const std::vector<std::unique_ptr<Index>>& indexes) {
@@ -43,15 +44,16 @@ int Table::store_record(long recno, const char* before, const char* after) {
       return -1;
     keys_change = keys_change || old_keys[x] != new_keys[x];
   }
-  // A log is told of every change of bytes, after the flag is set and before anything is written.
+  // A log is told of every change of bytes, after the flag is set (and made durable) and before
+  // anything is written. A counted record goes to the file at once: the appends waiting for the
+  // flush go first, so that the changes reach the file in the order they were made and told.
   const bool told = change_log_ && std::memcmp(before, after, layout_.record_length) != 0;
+  const bool in_file = recno <= written_records();
+  if (in_file && (keys_change || told) && !pending_.empty() && flush() != 0) return -1;
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  if ((keys_change || told) && write_change_flag(true) != 0) return -1;
-  if (told && change_log_->record_changing(*this, recno, before, after) != 0) {
-    (void)restore_head(head);
-    return -1;
-  }
+  if ((told || (keys_change && in_file)) && ensure_flag_durable() != 0) return -1;
+  if (told && change_log_->record_changing(*this, recno, before, after) != 0) return release_flag(head), -1;
   bool done = write_raw(recno, after) == 0;
   begin_changes(indexes_);
   const auto r = static_cast<std::uint32_t>(recno);
@@ -59,13 +61,16 @@ int Table::store_record(long recno, const char* before, const char* after) {
     if (old_keys[x] != new_keys[x])
       done = indexes_[x]->remove(old_keys[x], r) == 0 && indexes_[x]->insert(new_keys[x], r) == 0;
   bool undone = end_changes(indexes_, done);
-  if (done) return 0;
-  // A failed write may have written part of it.
+  if (done) {
+    if (told) ++told_since_flush_;
+    return 0;
+  }
+  // A failed write may have written part of it. The flag stays set even so: the record put
+  // back may not have reached the disk yet.
   bool record_back = write_raw(recno, before) == 0;
   undone = record_back && undone;
-  if (told && !record_back) record_back = stored_bytes_are(recno, before);
+  if (told && !record_back && in_file) record_back = stored_bytes_are(recno, before);
   if (!undone) keep_change_flag();
-  else if (keys_change || told) restore_head(head);
   // The record as it was is no change, whatever the indexes still need (the flag has them
   // rebuilt); a record that may not be is left to the next opening to judge by the entry.
   if (told && record_back) change_log_->change_abandoned(*this);
@@ -108,79 +113,39 @@ int Table::write_record(long recno) {
   return 0;
 }
 
-// The record goes after the last one, the index entries follow, and the count that makes the
-// record part of the table comes last.
+// The record goes after the last one (in memory, until the flush), and the index entries
+// follow.
 int Table::append() {
   // The buffer is the new record's from here on, not the one it was read from: should the
   // append fail, what was written into it (a copy being added) is never stored over that one.
   changed_ = false;
   buffer_recno_ = 0;
   const long recno = count_ + 1;
-  const std::size_t len = layout_.record_length;
-  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
   std::vector<std::string> keys(indexes_.size());
   for (std::size_t x = 0; x < indexes_.size(); ++x)
     if (indexes_[x]->make_key(buffer_.data(), keys[x]) != 0) return -1;
-  // What the new record replaces: the end-of-file mark, or whatever lies past the count. After
-  // an append of our own, that is known without asking the file.
-  std::vector<char> replaced;
-  long long size = end_size_;
-  if (size == static_cast<long long>(offset) + 1) {
-    replaced.assign(1, dbf::kEndOfFile);
-  } else {
-    if ((size = file_->size()) < 0) {
-      report_error(kErrRead, {file_name_});
-      return -1;
-    }
-    if (uncounted_stop(static_cast<long>((size - std::min<long long>(size, header_length_)) / len), Stopped::kAdd))
-      return -1;
-    replaced.resize(static_cast<std::size_t>(std::clamp<long long>(size - static_cast<long long>(offset), 0, len + 1)));
-    if (!replaced.empty() && file_->read_at(offset, replaced.data(), replaced.size()) != static_cast<long>(replaced.size())) {
-      report_error(kErrRead, {file_name_});
-      return -1;
-    }
-  }
-  end_size_ = -1;
+  if (too_much_pending(buffer_.size()) && flush() != 0) return -1;
+  if (pending_.empty() && begin_tail() != 0) return -1;
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  if ((!indexes_.empty() || change_log_) && write_change_flag(true) != 0) return -1;
-  if (change_log_ && change_log_->record_changing(*this, recno, nullptr, buffer_.data()) != 0) {
-    (void)restore_head(head);
-    return -1;
-  }
-  std::vector<char> bytes(buffer_);
-  bytes.push_back(dbf::kEndOfFile);
-  bool done = file_->write_at(offset, bytes.data(), bytes.size()) == 0;
-  if (!done) report_write_failure();
-  drop_pages(offset, bytes.size());
+  if (change_log_ && ensure_flag_durable() != 0) return -1;
+  if (change_log_ && change_log_->record_changing(*this, recno, nullptr, buffer_.data()) != 0)
+    return release_flag(head), -1;
+  const std::size_t kept = pending_.size();
+  pending_.insert(pending_.end(), buffer_.begin(), buffer_.end());
   begin_changes(indexes_);
+  bool done = true;
   for (std::size_t x = 0; done && x < indexes_.size(); ++x)
     done = indexes_[x]->insert(keys[x], static_cast<std::uint32_t>(recno)) == 0;
-  bool counted = false;  // the header in the file counts the new record
-  if (done) {
-    count_ = recno;
-    if (!(done = counted = write_count() == 0)) count_ = recno - 1;
-  }
-  bool undone = end_changes(indexes_, done);
+  const bool undone = end_changes(indexes_, done);
   if (!done) {
-    // Back to the file as it was: its old length, the bytes the record replaced, the header.
-    if (file_->truncate(static_cast<std::uint64_t>(size)) != 0) {
-      report_write_failure();
-      undone = false;
-    }
-    if (!replaced.empty() && file_->write_at(offset, replaced.data(), replaced.size()) != 0) {
-      report_write_failure();
-      undone = false;
-    }
-    drop_pages(offset, bytes.size());
-    if (restore_head(head) == 0) counted = false;
-    else undone = false;
+    pending_.resize(kept);
     if (!undone) keep_change_flag();
-    // A record the header does not count is not added, whatever is left past the count.
-    if (change_log_ && !counted) change_log_->change_abandoned(*this);
+    if (change_log_) change_log_->change_abandoned(*this);
     return -1;
   }
-  end_size_ = std::max<long long>(size, static_cast<long long>(offset + bytes.size()));
+  if (change_log_) ++told_since_flush_;
+  count_ = recno;
   original_ = buffer_;
   recno_ = buffer_recno_ = recno;
   changed_ = false;
@@ -212,42 +177,28 @@ bool Table::uncounted_stop(long stored, Stopped what) {
 int Table::append_batch(const char* records, long n, bool update_indexes) {
   if (n <= 0) return 0;
   if (write_changed() != 0) return -1;
-  if (uncounted_stop(stored_records(), Stopped::kAdd)) return -1;
   const std::size_t len = layout_.record_length;
+  if (too_much_pending(n * len) && flush() != 0) return -1;
+  if (pending_.empty() && begin_tail() != 0) return -1;
   const long first = count_ + 1;
+  // The log is told of each record; the records it was told of are taken back from it when
+  // the batch is refused.
   unsigned char head[sizeof head_];
   std::memcpy(head, head_, sizeof head);
-  // Without their keys the open indexes are out of step until the caller reindexes: a crash
-  // before then is mended at the next opening.
-  if ((!indexes_.empty() || change_log_) && write_change_flag(true) != 0) return -1;
-  // The log is told of each record; the records it was told of are taken back from it while
-  // they are not counted.
+  if (change_log_ && ensure_flag_durable() != 0) return -1;
   long told = 0;
-  const auto untell = [&]() {
-    for (; told > 0; --told) change_log_->change_abandoned(*this);
-  };
   for (; change_log_ && told < n; ++told) {
     if (change_log_->record_changing(*this, first + told, nullptr, records + told * len) != 0) {
-      untell();
-      (void)restore_head(head);
+      for (; told > 0; --told) change_log_->change_abandoned(*this);
+      release_flag(head);
       return -1;
     }
   }
-  end_size_ = -1;
-  std::vector<char> bytes(records, records + n * len);
-  bytes.push_back(dbf::kEndOfFile);
-  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(count_) * len;
-  if (file_->write_at(offset, bytes.data(), bytes.size()) != 0) {
-    untell();
-    return report_write_failure();
-  }
-  cache_drop();
+  told_since_flush_ += told;
+  // Without their keys the open indexes are out of step until the caller reindexes: a crash
+  // before then is mended at the next opening (the flush sets the change flag).
+  pending_.insert(pending_.end(), records, records + n * len);
   count_ += n;
-  if (write_count() != 0) {
-    count_ -= n;
-    untell();
-    return -1;
-  }
   int result = 0;
   std::string key;
   if (!update_indexes) return 0;
@@ -274,19 +225,6 @@ int Table::set_deleted(bool marked) {
 void Table::keep_change_flag() {
   unsure_ = true;
   (void)write_change_flag(true);
-}
-
-// The change flag is cleared only once the changes it covers are on the disk, and what the
-// log was told of them before them.
-int Table::flush() {
-  if (!file_) return 0;
-  int result = write_changed();
-  if (change_log_ && change_log_->sync() != 0) result = -1;
-  if (file_->sync() != 0) result = report_write_failure();
-  for (const auto& index : indexes_)
-    if (index->flush() != 0) result = -1;
-  if (result == 0 && write_change_flag(false) != 0) result = -1;
-  return result;
 }
 
 int Table::lock_record(long recno) {

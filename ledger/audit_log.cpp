@@ -100,8 +100,28 @@ const std::string& audit_actor() { return g_actor; }
 // short, or a copy of it into room taken ahead that a kill stopped part way, leaves one), and
 // a broken entry when more follows. An entry whose hash agrees was written whole: one whose
 // payload is not as its kind says, or whose id is not the next, is broken wherever it is.
+namespace {
+
+int read_log_once(const std::string& path, AuditRead* out, bool* gap);
+
+}  // namespace
+
+// A reader beside a writer does not see the file at one moment: the pages of one read are
+// copied one after the other, so that a later page may already hold entries the writer added
+// after the read copied an earlier one, whose room still reads as zeros. A frame of zeros
+// followed by more is read again, a few times, before it is called broken.
 int read_audit_log(const std::string& path, AuditRead* out) {
+  bool gap = false;
+  int r = read_log_once(path, out, &gap);
+  for (int again = 0; again < 3 && r == 0 && gap; ++again) r = read_log_once(path, out, &gap);
+  return r;
+}
+
+namespace {
+
+int read_log_once(const std::string& path, AuditRead* out, bool* gap) {
   *out = AuditRead{};
+  *gap = false;
   std::unique_ptr<dbase::File> in = dbase::file_system().open_read_only(path);
   if (!in) return out->fault = "cannot open " + path, -1;
   // What the file holds now; a writer may add to it meanwhile, which is read another time.
@@ -141,6 +161,7 @@ int read_audit_log(const std::string& path, AuditRead* out) {
     }
     if (!whole) {
       broken("its hash does not agree with its bytes and the entry before it");
+      *gap = n == 0;
       break;
     }
     AuditEntry e;
@@ -160,6 +181,8 @@ int read_audit_log(const std::string& path, AuditRead* out) {
   }
   return 0;
 }
+
+}  // namespace
 
 std::string encode_audit_entry(const AuditEntry& e, const unsigned char* prev_hash, unsigned char* hash_out) {
   const std::size_t len = e.kind == 'P' ? (e.removed.empty() ? 0 : e.removed[0].second.size()) : e.after.size();

@@ -100,13 +100,15 @@ Verdict counted_verdict(Table& table, const Table::CheckState& state, const std:
       if (found.doubt.empty()) return {file, kCountWrong, count_text(found)};
       return {file, kDamaged, count_text(found) + "; " + found.doubt};
     case CountFinding::kCounted:
-    case CountFinding::kAddCutShort: break;
+    case CountFinding::kAddCutShort:
+    case CountFinding::kFlushCutShort: break;
   }
   if (!writable(path)) return {file, kReadOnly, "the program cannot open it for writing"};
   std::string text = count_of(count, "record", "records");
   if (state.change_cut_short)
     text += "; a change was cut short, and the next opening rebuilds its indexes";
   if (found.kind == CountFinding::kAddCutShort) text += std::string("; ") + kAddCutShortText;
+  if (found.kind == CountFinding::kFlushCutShort) text += "; " + flush_cut_short_text(found);
   return {file, kOk, text};
 }
 

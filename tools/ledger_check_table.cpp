@@ -75,6 +75,12 @@ CountFinding find_count(Table& table, const std::vector<Index*>& indexes, bool c
   f.counted = table.record_count();
   f.stored = table.stored_records();
   if (f.stored <= f.counted) return f;
+  // With the change flag set, what lies past the count is a change cut short, however much of
+  // it the indexes hold: the next opening rebuilds them from the counted records.
+  if (change_flag && f.stored > f.counted + 1) {
+    f.kind = CountFinding::kFlushCutShort;
+    return f;
+  }
   // Each index's entries of records past the count that the file holds: record -> key.
   std::vector<std::map<std::uint32_t, std::string>> past(indexes.size());
   std::string unread;
@@ -100,6 +106,11 @@ CountFinding find_count(Table& table, const std::vector<Index*>& indexes, bool c
   f.kind = CountFinding::kMiscounted;
   f.doubt = unread.empty() ? count_doubt(table, indexes, past, f) : unread;
   return f;
+}
+
+std::string flush_cut_short_text(const CountFinding& f) {
+  return "after them the file holds " + std::to_string(f.stored - f.counted) +
+         " records that are not counted, left by a change that was cut short: the next opening cuts them off";
 }
 
 std::string count_text(const CountFinding& f) {

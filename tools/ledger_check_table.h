@@ -26,6 +26,8 @@ struct CountFinding {
                    // says the next opening rebuilds the indexes from the counted records
     kUncounted,    // more than one, and no index refers to any of them
     kMiscounted,   // the indexes refer to records past the count: the header counts too few
+    kFlushCutShort,  // more than one, with the change flag set: a flush cut short before its
+                     // count, whose records the next opening cuts off
   };
   Kind kind = kCounted;
   long counted = 0, stored = 0;
@@ -46,6 +48,8 @@ std::string count_text(const CountFinding& finding);
 inline constexpr const char* kAddCutShortText =
     "after them the file holds one record that is not counted, left by an add that was cut short: the next add "
     "writes over it";
+// What it adds for kFlushCutShort.
+std::string flush_cut_short_text(const CountFinding& finding);
 
 // Why an index repeats a key under its unique flag, or "" (no flag, or every key once).
 std::string unique_fault(dbase::Index& index);

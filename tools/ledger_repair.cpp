@@ -93,7 +93,8 @@ Verdict table_verdict(Table& table, ledger::TableId id, const Opened& o, const s
               "the header counted " + count_of(found.counted, "record", "records") + " and now counts the " +
                   std::to_string(found.referred) + " that the indexes refer to; no record was written"};
     case CountFinding::kCounted:
-    case CountFinding::kAddCutShort: break;
+    case CountFinding::kAddCutShort:
+    case CountFinding::kFlushCutShort: break;
   }
   *usable = true;
   std::string text = count_of(count, "record", "records") + ", not changed";

@@ -1,7 +1,10 @@
 // A second process appends, changes and marks items in a table with three indexes and is
 // killed (SIGKILL) at a random moment, round after round on the same files. After each kill
-// the next opening finds the table and every index agreeing, every change the child had been
-// told was done there as done, and the one it was making whole or not there at all.
+// the next opening finds the table and every index agreeing, every change the child had
+// flushed there as done, and the others as the engine keeps them: the appends since the last
+// flush all there (a kill after the flush's count was written) or none, a write or a mark of
+// a record the file already counted there once it returned, and the change it was making
+// whole or not there at all.
 //
 // VARNHOLT_KILL_ROUNDS sets the number of kills (a short loop by default; `make kill-loops`
 // runs a long one).
@@ -29,7 +32,8 @@ struct Item {
 };
 
 // What the child does, one line to the parent each: "begin <op> <recno> <ref> <book>" before a
-// change and "done" after it; op is a (append: recno is the new record), w (write) or d (mark).
+// change and "done" after it; op is a (append: recno is the new record), w (write) or d (mark);
+// "flush" before a flush and "flushed" after it.
 struct Op {
   char kind = 0;
   long recno = 0;
@@ -66,6 +70,15 @@ class ChangeKillLoop : public TableTest {
       if (write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
     };
     say("ready\n");
+    long flushed_count = dbase::record_count();
+    bool appended = false;  // since the last flush
+    const auto flush = [&]() {
+      say("flush\n");
+      if (dbase::flush() != 0) _exit(6);
+      say("flushed\n");
+      flushed_count = dbase::record_count();
+      appended = false;
+    };
     for (long step = 0;; ++step) {
       const long count = dbase::record_count();
       Op op;
@@ -73,6 +86,9 @@ class ChangeKillLoop : public TableTest {
       op.recno = op.kind == 'a' ? count + 1 : 1 + static_cast<long>(rng() % count);
       op.item.ref = std::string(1, static_cast<char>('A' + rng() % 26)) + std::to_string(rng() % 10000);
       op.item.book = static_cast<long>(rng() % 90);
+      // A write of a record the file counts stores the appends before it first (the engine
+      // would, for a write that moves keys): so that the test knows when, it does so itself.
+      if (op.kind == 'w' && appended && op.recno <= flushed_count) flush();
       say("begin " + std::string(1, op.kind) + " " + std::to_string(op.recno) + " " + op.item.ref + " " +
           std::to_string(op.item.book) + "\n");
       int r = 0;
@@ -85,27 +101,50 @@ class ChangeKillLoop : public TableTest {
         (void)dbase::write_field(date, "20260101");
         r = op.kind == 'a' ? dbase::append() : dbase::write_record(op.recno);
       }
-      if (r == 0 && step % flush_every == 0) r = dbase::flush();
       if (r != 0) _exit(5);
+      appended = appended || op.kind == 'a';
       say("done\n");
+      if (step % flush_every == 0) flush();
     }
   }
 
-  // Reads the child's lines: applies every change it finished to the model, and returns the
-  // one it had begun and not finished (kind 0 when none).
-  Op apply_reports(const std::string& text, std::map<long, Item>& model) {
+  // What the child's lines say of the table after the kill: the model as the last flush left
+  // it, the changes done since (in order), whether a flush of them had begun, and the change
+  // begun and not done (kind 0 when none).
+  struct Reports {
+    std::vector<Op> since;
+    bool flushing = false;
+    Op open;
+  };
+  Reports apply_reports(const std::string& text, std::map<long, Item>& model) {
     std::istringstream in(text);
     std::string word;
-    Op open;
+    Reports r;
     while (in >> word) {
       if (word == "begin") {
-        in >> open.kind >> open.recno >> open.item.ref >> open.item.book;
+        r.open = Op{};
+        in >> r.open.kind >> r.open.recno >> r.open.item.ref >> r.open.item.book;
       } else if (word == "done") {
-        apply(open, model);
-        open = Op{};
+        r.since.push_back(r.open);
+        r.open = Op{};
+      } else if (word == "flush") {
+        r.flushing = true;
+      } else if (word == "flushed") {
+        for (const Op& op : r.since) apply(op, model);
+        r.since.clear();
+        r.flushing = false;
       }
     }
-    return open;
+    return r;
+  }
+  // The table after the kill when the changes since the last flush are there (whole) or not:
+  // without them, the writes and marks of records the last flush had counted stay, since each
+  // was written to the file as it was made.
+  static std::map<long, Item> expected(std::map<long, Item> model, const Reports& r, bool flushed) {
+    const long counted = static_cast<long>(model.size());
+    for (const Op& op : r.since)
+      if (flushed || (op.kind != 'a' && op.recno <= counted)) apply(op, model);
+    return model;
   }
   static void apply(const Op& op, std::map<long, Item>& model) {
     if (op.kind == 'd') model[op.recno].deleted = true;
@@ -132,7 +171,7 @@ TEST_F(ChangeKillLoop, KilledAtAnyMomentTheTableAndIndexesAgreeAndNothingDoneIsL
   const long rounds = kill_rounds();
   std::mt19937 rng(20260101);
   std::map<long, Item> model;  // recno -> what the table must hold
-  long checked = 0, mid_change = 0, in_flight_made = 0;
+  long checked = 0, mid_change = 0, in_flight_made = 0, in_flush = 0, flush_whole = 0;
   for (long round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
     int pipe_fds[2];
@@ -159,7 +198,7 @@ TEST_F(ChangeKillLoop, KilledAtAnyMomentTheTableAndIndexesAgreeAndNothingDoneIsL
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << WEXITSTATUS(status);
 
-    const Op open = apply_reports(text, model);
+    const Reports reports = apply_reports(text, model);
     {
       std::ifstream dbf("ITEMS.DBF", std::ios::binary);
       char head[15] = {};
@@ -172,25 +211,28 @@ TEST_F(ChangeKillLoop, KilledAtAnyMomentTheTableAndIndexesAgreeAndNothingDoneIsL
     std::string why;
     ASSERT_EQ(dbase::check_indexes(&why), 0) << why;
     const long count = dbase::record_count();
-    const long done_count = static_cast<long>(model.size());
-    ASSERT_TRUE(count == done_count || (open.kind == 'a' && count == done_count + 1))
-        << count << " records, " << done_count << " appended";
-    for (const auto& [recno, item] : model) {
+    // Killed in a flush: its changes are there when its count is; otherwise they are not.
+    const std::map<long, Item> without = expected(model, reports, false), with = expected(model, reports, true);
+    // (Without appends the two are the same: the writes and marks were made in the file.)
+    const bool whole = reports.flushing && count == static_cast<long>(with.size());
+    if (reports.flushing && with.size() != without.size()) ++in_flush, flush_whole += whole;
+    std::map<long, Item> want = whole ? with : without;
+    ASSERT_EQ(count, static_cast<long>(want.size()))
+        << count << " records; " << model.size() << " flushed, " << with.size() << " with the changes since";
+    bool open_made = false;
+    for (const auto& [recno, item] : want) {
       std::string d = differs(recno, item);
-      if (!d.empty() && recno == open.recno) {  // the change in flight: whole or not there
-        std::map<long, Item> with = model;
-        apply(open, with);
-        if (differs(recno, with[recno]).empty()) d.clear(), ++in_flight_made, model = with;
+      if (!d.empty() && recno == reports.open.recno && reports.open.kind != 'a') {
+        // the change in flight: whole or not there
+        std::map<long, Item> made = want;
+        apply(reports.open, made);
+        if (differs(recno, made[recno]).empty()) d.clear(), open_made = true;
       }
       EXPECT_EQ(d, "");
       ++checked;
     }
-    if (open.kind == 'a' && count == done_count + 1) {  // the append in flight went through whole
-      Item added = open.item;
-      EXPECT_EQ(differs(open.recno, added), "");
-      model[open.recno] = added;
-      ++in_flight_made;
-    }
+    if (open_made) apply(reports.open, want), ++in_flight_made;
+    model = want;
     (void)dbase::close_all();
     if (HasFailure()) break;
     if (round % 100 == 99) {  // a fresh table now and then keeps each round's checks short
@@ -200,9 +242,10 @@ TEST_F(ChangeKillLoop, KilledAtAnyMomentTheTableAndIndexesAgreeAndNothingDoneIsL
       model.clear();
     }
   }
-  std::printf("change kill loop: %ld kills, %ld record checks, %ld kills in a change (indexes mended), "
-              "%ld changes in flight found made, nothing lost%s\n",
-              rounds, checked, mid_change, in_flight_made, HasFailure() ? " (FAILED)" : "");
+  std::printf("change kill loop: %ld kills, %ld record checks, %ld kills with the change flag set (indexes mended), "
+              "%ld changes in flight found made, %ld kills in a flush of appends (%ld of them found whole, the "
+              "others absent), nothing lost%s\n",
+              rounds, checked, mid_change, in_flight_made, in_flush, flush_whole, HasFailure() ? " (FAILED)" : "");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A change log attached to a table (change_log.h): told of each change with the record's
 // bytes before and after, the change flag set first and nothing of the change written yet;
 // a refusal leaves the table and its indexes byte for byte as they were; a change that fails
-// and is taken back is taken back from the log too; flush() makes the log durable before it
-// clears the flag.
+// and is taken back is taken back from the log too; flush() makes the log durable while the
+// flag is set, and the flag is cleared when the table is closed.
 #include <fstream>
 #include <iterator>
 
@@ -103,6 +103,7 @@ class ChangeLogTest : public TableTest {
     ASSERT_EQ(dbase::go_record(5), 0);
     ASSERT_EQ(dbase::mark_deleted(), 0);
     ASSERT_EQ(dbase::flush(), 0);
+    reopen();  // the change flag clear again
     attach();
   }
   void attach() { dbase::table_object(table)->set_change_log(&log); }
@@ -218,15 +219,17 @@ TEST_F(ChangeLogTest, EachChangeIsToldWithItsBytesBeforeAnythingIsWritten) {
         EXPECT_NE(t.stored, t.after) << "the add was not written when the log was told";
       }
     }
-    // flush() made the log durable while the flag was still set, and cleared it after.
+    // flush() made the log durable while the flag was set, which stays set until the close.
     if (!told.empty() && told.back().what != 'P') {
       ASSERT_FALSE(log.told.empty());
       EXPECT_EQ(log.told.back().what, 'S');
       EXPECT_TRUE(log.told.back().flag_set);
-      EXPECT_FALSE(flag_in_file());
+      EXPECT_TRUE(flag_in_file());
     }
     EXPECT_EQ(check(), "ok");
   }
+  ASSERT_EQ(dbase::close_all(), 0);
+  EXPECT_FALSE(flag_in_file());
 }
 
 // A refusal of the log: the change is not made, the table and its indexes are byte for byte as
@@ -257,6 +260,8 @@ TEST_F(ChangeLogTest, ARefusalLeavesTableAndIndexesAsTheyWere) {
     log.told.clear();
     EXPECT_EQ(step.make(fields), 0) << "once the log lets it";
     EXPECT_FALSE(log.changes().empty());
+    reopen();  // the flag the change set is cleared at the close
+    attach();
   }
 }
 
@@ -307,7 +312,7 @@ TEST_F(ChangeLogTest, AFailedChangeTakenBackIsAbandonedInTheLog) {
 }
 
 // Without a log the library writes no change flag for a change of no key (as it always did),
-// and with one it does, until the flush.
+// and with one it does, until the table is closed.
 TEST_F(ChangeLogTest, TheFlagIsSetForEveryChangeOnlyWithALog) {
   dbase::table_object(table)->set_change_log(nullptr);
   ASSERT_EQ(dbase::go_record(2), 0);
@@ -319,6 +324,8 @@ TEST_F(ChangeLogTest, TheFlagIsSetForEveryChangeOnlyWithALog) {
   ASSERT_EQ(dbase::go_record(2), 0);
   EXPECT_TRUE(flag_in_file());
   ASSERT_EQ(dbase::flush(), 0);
+  EXPECT_TRUE(flag_in_file());
+  ASSERT_EQ(dbase::close_all(), 0);
   EXPECT_FALSE(flag_in_file());
 }
 

@@ -207,11 +207,15 @@ TEST_F(IndexRebuild, WriteFailuresOfSingleEntriesAreReported) {
   }();
   ASSERT_NE(index, nullptr);
   ScopedFileSystem use(fs);
+  // An entry's blocks reach the file at the flush, where a write or the sync can fail.
   fs.fail_nth(FaultyFileSystem::kWrite, 1);
-  EXPECT_LT(index->insert(index->key_from_number(1), 5000), 0);
+  EXPECT_EQ(index->insert(index->key_from_number(1), 5000), 0);
+  EXPECT_EQ(fs.faults_injected(), 0);
+  EXPECT_LT(index->flush(), 0);
   EXPECT_EQ(log.last_code(), dbase::kErrWrite);
   EXPECT_EQ(log.last_extra(), "REB.NDX");
   fs.fail_nth(FaultyFileSystem::kSync, 1);
+  EXPECT_EQ(index->insert(index->key_from_number(1), 5000), 0);
   EXPECT_LT(index->flush(), 0);
   EXPECT_EQ(log.last_code(), dbase::kErrWrite);
   fs.fail_nth(FaultyFileSystem::kRead, 1);

@@ -1,7 +1,7 @@
-// Inserts and removes whose nth write fails, for n = 1, 2, ... until the call succeeds: the
-// file must stay a valid tree after every failure, at most short of entries (which a rebuild
-// restores), both in the open index and when opened again; and inside a change that is then
-// undone, exactly as it was.
+// Inserts and removes flushed with the flush's nth write or sync failing, for n = 1, 2, ...
+// until it succeeds: the file and the open index must then be as the last flush left them (a
+// valid tree, short of the entry), both in the open index and when opened again; and inside a
+// change that is then undone, the file exactly as it was.
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -36,10 +36,10 @@ class IndexWriteFaults : public ::testing::Test {
     for (const auto& e : all) ASSERT_TRUE(allowed.count(e)) << "recno " << e.recno;
   }
 
-  // Runs op (an insert or remove that takes the model from before to after) with its nth
-  // write or sync failing, for every n until it succeeds: on its own (the index stays a valid
-  // tree, at most short of entries), then inside a change that is undone after the failure
-  // (the file is then exactly as it was, byte for byte).
+  // Runs op (an insert or remove that takes the model from before to after) and the flush
+  // that writes it with the nth write or sync failing, for every n until it succeeds: on its
+  // own (the index stays a valid tree, at most short of entries), then inside a change that
+  // is undone after the failure (the file is then exactly as it was, byte for byte).
   void fault_loop(const std::function<int(Index&)>& op, const Model& before, const Model& after) {
     const std::string bytes = read_bytes(path_);
     fault_loop(op, before, after, false);
@@ -61,7 +61,8 @@ class IndexWriteFaults : public ::testing::Test {
       ASSERT_NE(index, nullptr);
       if (undone) index->begin_change();
       fs.fail_nth(FaultyFileSystem::kWrite | FaultyFileSystem::kSync, n);
-      const int r = op(*index);
+      int r = op(*index);
+      if (r == 0) r = index->flush();
       if (fs.faults_injected() == 0) {
         ASSERT_EQ(r, 0);
         if (undone) index->keep_change();
@@ -110,7 +111,7 @@ TEST_F(IndexWriteFaults, InsertsThatSplitBlocks) {
     ASSERT_NO_FATAL_FAILURE(fault_loop([&](Index& i) { return i.insert(e.key, e.recno); }, model_, after));
     model_ = after;
   }
-  EXPECT_GT(failures_, 40);  // more than one write an insert: the splits
+  EXPECT_GT(failures_, 80);  // a write and the sync an insert, and more for the splits
 }
 
 TEST_F(IndexWriteFaults, RemovesThatJoinBlocks) {
@@ -135,7 +136,7 @@ TEST_F(IndexWriteFaults, RemovesThatJoinBlocks) {
     ASSERT_NO_FATAL_FAILURE(fault_loop([&](Index& ix) { return ix.remove(e.key, e.recno); }, model_, after));
     model_ = after;
   }
-  EXPECT_GT(failures_, 120);  // more than one write a remove: the joins
+  EXPECT_GT(failures_, 240);  // a write and the sync a remove, and more for the joins
 }
 
 }  // namespace

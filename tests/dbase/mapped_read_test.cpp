@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ostream>
@@ -311,6 +313,43 @@ TEST_F(MappedIndex, AWholeWalkMakesNextToNoReadCalls) {
   EXPECT_EQ(visited, kEntries);
   ASSERT_EQ(walk_all(), "");
   EXPECT_EQ(fs.calls(FaultyFileSystem::kRead), 0);
+}
+
+// Appends with their index blocks waiting for the flush, over an index used in place from its
+// mapping: each read sees the waiting blocks before the mapped ones, even once the cache holds
+// more than it keeps (only blocks already written are let go of), and after the flushes have
+// grown the file past what was mapped, the blocks written read back through a new mapping.
+TEST_F(MappedIndex, WaitingBlocksAreReadBeforeTheMappingAndAfterTheFileOutgrowsIt) {
+  open_wide(true);
+  ASSERT_EQ(walk_all(), "");  // blocks of the mapping checked and used in place
+  struct stat before {};
+  ASSERT_EQ(::stat("WREF.NDX", &before), 0);
+  std::mt19937 pick(21);
+  std::uniform_int_distribution<long> item(1, kEntries);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Items again: keys equal to ones there, so the new entries land all over the tree.
+    for (int i = 0; i < 2000; ++i) {
+      add_one(item(pick));
+      if (i % 500 == 499) {
+        ASSERT_EQ(dbase::count_index_entries(index), static_cast<long>(model.size()));
+      }
+    }
+    ASSERT_EQ(walk_all(), "");
+    ASSERT_EQ(dbase::flush(), 0);
+    ASSERT_EQ(dbase::count_index_entries(index), static_cast<long>(model.size()));
+    ASSERT_EQ(walk_all(), "");
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat("WREF.NDX", &after), 0);
+  // Past the room the first mapping left (a quarter of the file, a mebibyte at least).
+  ASSERT_GT(after.st_size, before.st_size + std::max<off_t>(before.st_size / 4, off_t{1} << 20));
+  std::string why;
+  EXPECT_EQ(dbase::check_indexes(&why), 0) << why;
+  ASSERT_EQ(dbase::close_all(), 0);
+  open_wide(true);
+  EXPECT_EQ(dbase::count_index_entries(index), static_cast<long>(model.size()));
+  EXPECT_EQ(walk_all(), "");
 }
 
 struct IndexCut {

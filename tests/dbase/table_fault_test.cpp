@@ -39,8 +39,8 @@ class TableFaultTest : public TableTest {
 };
 
 // A change of the table: the calls that make it (returning the first failure, or what the last
-// one returned), and
-// what the table shows once it has been made.
+// one returned), and what the table shows once it has been made. Each is stored by the flush
+// that follows it (the appends wait in memory for it).
 struct Fields {
   dbase::FieldHandle ref, book, date, amount;
 };
@@ -51,6 +51,9 @@ struct Change {
   // The change is written by a move, which may fail on its own after the change went
   // through whole (reading the record it moves to).
   bool by_a_move = false;
+  // Made before the file calls begin to fail, so that only the flush fails: a change of
+  // several steps, each of which stands once it has returned.
+  bool flush_alone = false;
 };
 
 std::string text_of(dbase::FieldHandle f) { return dbase::field_text(f); }
@@ -69,6 +72,26 @@ const Change kChanges[] = {
        if (dbase::go_record(41) != 0) return "record 41 cannot be read";
        return text_of(t.ref) == "NEW   " ? "" : "record 41 is " + text_of(t.ref);
      }},
+    {"five appends and a write of one of them",
+     [](const Fields& t) {
+       for (int i = 1; i <= 5; ++i)
+         if (dbase::go_record(0) != 0 || dbase::write_field(t.ref, "BATCH" + std::to_string(i)) != 0 ||
+             dbase::write_field_integer(t.book, i) != 0 || dbase::write_field(t.date, "20270303") != 0 ||
+             dbase::append() != 0)
+           return -1;
+       if (dbase::go_record(43) != 0 || dbase::write_field(t.ref, "BATCH9") != 0) return -1;
+       return dbase::write_record(43);
+     },
+     [](const Fields& t) -> std::string {
+       if (dbase::record_count() != 45) return "count " + std::to_string(dbase::record_count());
+       for (int i = 1; i <= 5; ++i) {
+         if (dbase::go_record(40 + i) != 0) return "record " + std::to_string(40 + i) + " cannot be read";
+         const std::string want = "BATCH" + std::to_string(i == 3 ? 9 : i);
+         if (text_of(t.ref) != want) return "record " + std::to_string(40 + i) + " is " + text_of(t.ref);
+       }
+       return "";
+     },
+     false, true},
     {"write of a record with new keys",
      [](const Fields& t) {
        if (dbase::go_record(7) != 0) return -1;
@@ -112,9 +135,9 @@ const Change kChanges[] = {
      }},
 };
 
-// Each change with its nth file call failing, for n = 1, 2, ... until it goes through: a
-// change that fails is reported as failed and leaves every file exactly as before; one that
-// goes through is there whole, in the table and every index.
+// Each change and its flush with the nth file call failing, for n = 1, 2, ... until it goes
+// through: a change that fails (in the flush too) is reported as failed and leaves every file
+// exactly as before; one that goes through is there whole, in the table and every index.
 TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
   const testing_support::Snapshot before = testing_support::snapshot();
   for (const Change& change : kChanges) {
@@ -129,8 +152,12 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
       {
         ScopedFileSystem use(fs);
         reopen();  // the files go through the faulty file system from here on
+        if (change.flush_alone) {
+          ASSERT_EQ(change.make({ref, book, date, amount}), 0);
+        }
         fs.fail_nth(FaultyFileSystem::kAll & ~FaultyFileSystem::kLock, n);
-        result = change.make({ref, book, date, amount});
+        result = change.flush_alone ? 0 : change.make({ref, book, date, amount});
+        if (result == 0) result = dbase::flush();
         injected = fs.faults_injected();
         fs.disarm();
         (void)dbase::close_all();
@@ -161,6 +188,7 @@ TEST_F(TableFaultTest, AChangeThatFailsAtAnyCallLeavesEveryFileAsBefore) {
       testing_support::restore(before);
     }
     EXPECT_GE(failed, 1);
+    std::printf("%s and its flush: %ld failing calls, every file as before after each\n", change.name, failed);
   }
 }
 
@@ -184,8 +212,11 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
         {
           ScopedFileSystem use(fs);
           reopen();
+          if (change.flush_alone) {
+          ASSERT_EQ(change.make({ref, book, date, amount}), 0);
+        }
           fs.fail_from(FaultyFileSystem::kMutations, n);
-          (void)change.make({ref, book, date, amount});
+          if (change.flush_alone || change.make({ref, book, date, amount}) == 0) (void)dbase::flush();
           injected = fs.faults_injected();
           if (disk_comes_back) fs.disarm();
           (void)dbase::close_all();  // what it still tries to write is lost too, unless the disk came back
@@ -205,7 +236,11 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
           (void)dbase::close_all();
         }
         testing_support::restore(before);
-        if (injected == 0) break;
+        if (injected == 0) {
+          std::printf("%s, %s: cut at each of %ld points, whole or absent after each\n", change.name,
+                      disk_comes_back ? "the disk back before the close" : "a crash", n - 1);
+          break;
+        }
       }
     }
   }
@@ -334,18 +369,29 @@ TEST_F(TableFaultTest, ALockRefusedToATableOpenWithoutItFailsTheOpening) {
   (void)dbase::close_all();
 }
 
-// Closing makes every index reach the disk once more after the table's flush; an index that
-// cannot is a close that failed, not only a failure shown.
+// A flush writes the indexes' blocks without syncing them; closing makes every index reach the
+// disk, and an index that cannot is a close that failed, not only a failure shown, and leaves
+// the change flag set for the next opening.
 TEST_F(TableFaultTest, AnIndexThatCannotReachTheDiskAtTheCloseFailsIt) {
   FaultyFileSystem fs;
-  ScopedFileSystem use(fs);
-  reopen();
-  fs.set_filter("BYBOOK.NDX");
-  fs.fail_nth(FaultyFileSystem::kSync, 2);  // the flush's sync goes through, the close's fails
+  {
+    ScopedFileSystem use(fs);
+    reopen();
+    add("CLOSE", 4, "20270404", 4.0);
+    ASSERT_EQ(dbase::flush(), 0);
+    fs.set_filter("BYBOOK.NDX");
+    fs.fail_nth(FaultyFileSystem::kSync, 1);  // the close's sync of BYBOOK.NDX
+    reported.clear();
+    EXPECT_EQ(dbase::close_all(), -1);
+    EXPECT_EQ(fs.faults_injected(), 1);
+    EXPECT_TRUE(reported_code(dbase::kErrWrite));
+  }
+  EXPECT_NE(testing_support::snapshot().at("ITEMS.DBF")[14], 0) << "the change flag was cleared";
   reported.clear();
-  EXPECT_EQ(dbase::close_all(), -1);
-  EXPECT_EQ(fs.faults_injected(), 1);
-  EXPECT_TRUE(reported_code(dbase::kErrWrite));
+  reopen();  // rebuilds the indexes
+  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(check(), "ok");
+  EXPECT_EQ(dbase::record_count(), 41);
 }
 
 }  // namespace

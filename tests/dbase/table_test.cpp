@@ -136,10 +136,12 @@ TEST_F(TableTest, SkipInRecordOrderReportsBothEnds) {
   EXPECT_EQ(dbase::record_number(), 1);
 }
 
+// A record stored by a flush: its mark goes to the file at once.
 TEST_F(TableTest, DeletionFlagIsWrittenAtOnce) {
   make_items_table();
   open_items();
   add("ONE", 1, "20260101", 1);
+  ASSERT_EQ(dbase::flush(), 0);
   ASSERT_EQ(dbase::mark_deleted(), 0);
   EXPECT_TRUE(dbase::is_deleted());
   const std::string bytes = file_bytes("ITEMS.DBF");
@@ -150,11 +152,16 @@ TEST_F(TableTest, DeletionFlagIsWrittenAtOnce) {
   EXPECT_EQ(file_bytes("ITEMS.DBF")[header], ' ');
 }
 
+// The appends reach the file at the flush, the count, date and end mark with them.
 TEST_F(TableTest, HeaderKeepsCountDateAndEndMarkCurrent) {
   make_items_table();
   open_items();
+  const std::string empty = file_bytes("ITEMS.DBF");
   add("ONE", 1, "20260101", 1);
   add("TWO", 2, "20260102", 2);
+  EXPECT_EQ(file_bytes("ITEMS.DBF"), empty) << "written before the flush";
+  EXPECT_EQ(dbase::record_count(), 2);
+  ASSERT_EQ(dbase::flush(), 0);
   const std::string bytes = file_bytes("ITEMS.DBF");
   const int record_length = 1 + 6 + 2 + 8 + 8 + 15;
   const std::size_t header = 32 + 5 * 32 + 1;
@@ -192,6 +199,7 @@ TEST_F(TableTest, HeaderDateIsTheFileSystemsClock) {
     tm.tm_isdst = -1;
     fs.fix_clock(std::mktime(&tm));
     add("ONE", 1, "20260101", 1);
+    ASSERT_EQ(dbase::flush(), 0);
     const std::string bytes = file_bytes("ITEMS.DBF");
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), (c.year - 1900) % 256) << c.year;
     EXPECT_EQ(static_cast<unsigned char>(bytes[2]), c.month) << c.year;

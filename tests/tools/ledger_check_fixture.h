@@ -114,6 +114,8 @@ struct Damage {
   // one write --repair may make to it, the count and the date of bytes 1 to 7.
   const char* recounted = nullptr;
   const char* recount = nullptr;
+  // Whole records of CASHB1 past its count that --repair's opening cuts off (a flush cut short).
+  int cut = 0;
 };
 
 inline void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }

@@ -99,6 +99,25 @@ const Damage kTableDamages[] = {
       {"CBA4.NDX", "damaged: {items+1} entries for {items} records"},
       {"CBA5.NDX", "damaged: {items+1} entries for {items} records"}},
      1, 0, true, {{"CBA2.NDX", "made again: from CASHB1.DBF, {items} entries; a change of its table was cut short"}}},
+    // A flush that died after its records and its index blocks, before its count: the change
+    // flag tells, the indexes are made again from the counted records and the records past
+    // the count are cut off. Without the flag the same file is a header counting too few.
+    {"ChangeCutShortByAFlushBeforeItsCount",
+     [] {
+       for (int i = 0; i < 3; ++i) add_item();
+       set_count("CASHB1.DBF", LedgerCheck::items());
+       overwrite("CASHB1.DBF", 14, "\x01");
+     },
+     {{"CASHB1.DBF",
+       "ok: {items} records; a change was cut short, and the next opening rebuilds its indexes; after them the "
+       "file holds 3 records that are not counted, left by a change that was cut short: the next opening cuts them "
+       "off"},
+      {"CBA2.NDX", "damaged: ..."},
+      {"CBA3.NDX", "damaged: ..."},
+      {"CBA4.NDX", "damaged: ..."},
+      {"CBA5.NDX", "damaged: ..."}},
+     1, 0, true, {{"CBA2.NDX", "made again: from CASHB1.DBF, {items} entries; a change of its table was cut short"}},
+     nullptr, nullptr, 3},
     {"HeaderOneByteTooLong", [] { overwrite("CASHB1.DBF", 8, little_endian(kCashHeader + 1, 2)); },
      cash_table_damaged("its header is 418 bytes long, where the header of its 12 fields is 417"), 1, 1, false,
      {{"CASHB1.DBF", "damaged: its header is 418 bytes long, where the header of its 12 fields is 417; "

@@ -64,6 +64,8 @@ TEST_P(LedgerCheck, GivesEachFileItsVerdictThenRepairMendsTheIndexesAndNoTable) 
     // A change cut short: the flag that says so (header byte 14) is the one byte repair clears.
     std::string was = before.at(t);
     if (std::string(d.name).find("ChangeCutShort") == 0 && std::string(t) == "CASHB1.DBF") was[14] = '\0';
+    // A flush cut short: the records it left past the count are cut off, the end mark kept.
+    if (d.cut > 0 && std::string(t) == "CASHB1.DBF") was.erase(was.size() - 1 - d.cut * kCashRecord, d.cut * kCashRecord);
     // A count corrected: the count and the date of the header are the bytes repair writes.
     if (d.recounted && std::string(t) == d.recounted) {
       was.replace(1, 3, header_date_today());
