@@ -6,7 +6,8 @@
 // into a shared mapping of room taken ahead at the end of the file (kRoom bytes at a time,
 // allocated, so that a full disk refuses the room and never the copy): the bytes are in the
 // system's cache as soon as they are copied, as they would be after a write, without a
-// system call for each entry. The room beyond the newest entry is zeros, which the reader
+// system call for each entry. They are copied in address order, so that a kill part way
+// leaves the start of the entry and zeros after it, the torn tail a write cut short leaves. The room beyond the newest entry is zeros, which the reader
 // takes for no entry; it is cut off when the log is closed, and by the next writer after a
 // kill. Without a descriptor (or room), each entry is written with one write.
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "dbase/error.h"
@@ -56,6 +58,21 @@ std::size_t put_head(unsigned char* p, char kind, std::uint64_t id, const std::s
 std::size_t head_size(const std::string& table) {
   return kHead + std::min<std::size_t>(audit_actor().size(), 0xFFFF) + 1 + std::min<std::size_t>(table.size(), 0xFF) +
          8;
+}
+
+// Copies n bytes in address order, one store after the other, so that a copy a kill stops
+// part way leaves a prefix of the bytes, as a write cut short does (the library's copy may
+// store its first bytes last, which would leave a frame without its length and bytes after).
+void copy_in_order(unsigned char* dst, const unsigned char* src, std::size_t n) {
+  volatile unsigned char* d = dst;
+  std::size_t i = 0;
+  for (; i < n && reinterpret_cast<std::uintptr_t>(dst + i) % 8 != 0; ++i) d[i] = src[i];
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    *reinterpret_cast<volatile std::uint64_t*>(dst + i) = word;
+  }
+  for (; i < n; ++i) d[i] = src[i];
 }
 
 // Writes the magic at the start of a file: 0 or -1.
@@ -300,7 +317,7 @@ int AuditLog::append_frame(std::size_t payload_size) {
   if (!hasher_->hash(f, kHashSize + 4 + n, nullptr, 0, hash)) return report_failure(dbase::kErrWrite), -1;
   put_u32(hash + kHashSize, n);
   if ((map_ && size_ + length <= map_end_) || make_room(size_ + length)) {
-    std::memcpy(map_ + (size_ - map_start_), f + kHashSize, length);
+    copy_in_order(map_ + (size_ - map_start_), f + kHashSize, length);
   } else if (file_->write_at(size_, f + kHashSize, length) == 0) {
     file_size_ = std::max(file_size_, size_ + length);
   } else {

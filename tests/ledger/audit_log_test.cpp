@@ -262,6 +262,19 @@ TEST_F(AuditLogTest, ATornTailIsReadAsSuchAndCutAtTheNextOpening) {
     }
     EXPECT_EQ(slurp(ledger::kAuditLogName), whole) << "the same third entry again";
   }
+  // A copy into room stopped after any of its bytes (it copies them in order): a torn tail.
+  // (Its last three bytes are the high bytes of its length, zeros: without them it is whole.)
+  for (std::size_t k = 1; k < frame - 3; ++k) {
+    SCOPED_TRACE("the first " + std::to_string(k) + " bytes of the newest entry, then room");
+    spill(ledger::kAuditLogName, whole.substr(0, two + k) + std::string(4096, '\0'));
+    AuditRead r = read();
+    ASSERT_TRUE(r.torn_tail);
+    ASSERT_EQ(r.entries.size(), 2u);
+    std::unique_ptr<AuditLog> log = open_log(false);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->next_id(), 3u);
+    ASSERT_EQ(std::filesystem::file_size(ledger::kAuditLogName), two);
+  }
   // Room after a whole newest entry is no entry and nothing torn; the writer cuts it off.
   spill(ledger::kAuditLogName, whole + std::string(5000, '\0'));
   AuditRead r = read();

@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dbase/dbase.h"
 #include "dbase/table.h"
+#include "ledger/audit_log.h"
 #include "ledger/clearing_journal.h"
 #include "ledger/ledger.h"
 #include "tests/dbase/scratch_dir.h"
@@ -90,6 +92,21 @@ TEST_F(Apply, MarksTheMatchedItemsAndNothingElse) {
   }
   std::string why;
   EXPECT_EQ(library_recs(&why), (std::vector<long>{3, 3, 3, 0, 0, 12})) << why;
+  // Each mark is in the audit trail under the tool's name, with the record before and after.
+  ledger::AuditRead log;
+  ASSERT_EQ(ledger::read_audit_log("AUDIT.LOG", &log), 0) << log.fault;
+  ASSERT_GE(log.entries.size(), 3u);
+  std::set<long> logged;
+  for (std::size_t i = log.entries.size() - 3; i < log.entries.size(); ++i) {
+    const ledger::AuditEntry& e = log.entries[i];
+    EXPECT_EQ(e.kind, 'C');
+    EXPECT_EQ(e.actor, "varnholt-reconcile");
+    EXPECT_EQ(e.table, "CASHB1");
+    EXPECT_NE(e.before, e.after);
+    EXPECT_EQ(e.after.substr(e.after.size() - 2), " 3") << "BANK_REC, the record's last field";
+    logged.insert(e.recno);
+  }
+  EXPECT_EQ(logged, (std::set<long>{1, 2, 3}));
   // Done once: a second run finds nothing more to match, and writes nothing.
   const auto after = folder_files();
   const ToolRun again = run_reconcile(". --cash-book 1 --statement s.csv --period 4 --apply");
