@@ -129,6 +129,7 @@ char* field_pointer(FieldHandle f);
 // --- records (selected table) ----------------------------------------------------------
 // The buffer as a new last record; every open index takes its keys (failed or not, the buffer
 // no longer belongs to the record it was read from: nothing in it is stored over that one).
+// Every read of this copy finds it at once; it reaches the file at the next flush().
 [[nodiscard]] int append();
 [[nodiscard]] int write_record(long n);  // the buffer to record n
 [[nodiscard]] int mark_deleted();        // sets the current record's flag and writes it at once

@@ -242,7 +242,8 @@ class Table {
   // nullptr for none. Not owned; it must stay until it is replaced or the table is closed.
   // With a log, every change sets the change flag before it is told (not only a change of
   // keys), a change the log refuses is not written, and flush() makes the log durable before
-  // it clears the flag. Without one the table behaves as though logs did not exist.
+  // it writes the changes (the flag is cleared when the table is closed). Without one the table
+  // behaves as though logs did not exist.
   void set_change_log(ChangeLog* log) { change_log_ = log; }
   ChangeLog* change_log() const { return change_log_; }
 

@@ -2,22 +2,25 @@
 //
 // Between two flushes the records appended, the count that takes them in and every index
 // block changed wait in memory (pending_, and each index's unwritten blocks); a write of a
-// counted record goes to the file at once. flush() then writes, in this order:
+// counted record goes to the file at once (after the appends before it are flushed).
+// flush() then writes, in this order:
 //   1. the change flag, made durable first (once: it stays set until the table is closed);
-//   2. every index's changed blocks and header, not synced;
-//   3. the records appended, in one write, with the end-of-file mark after them;
-//   4. the header's count (and date), which takes them in;
-//   5. one sync of the table.
+//   2. what the change log was told, synced;
+//   3. every index's changed blocks and header (index_write.cpp), not synced;
+//   4. the records appended, in one write, with the end-of-file mark after them;
+//   5. the header's count (and date), which takes them in;
+//   6. one sync of the table.
 // and only then lets the indexes forget what the files held before (their commit). A failure
 // at any step puts every file back as the last flush left it and this copy with it. The
 // indexes are synced when the table is closed, and the change flag is cleared after that.
 //
-// A crash (a kill, or the power) at any point leaves either the flush whole or none of it:
-// before step 4 the count has not moved, and the records past it are not the table's; from
-// step 4 on the records are there. The flag, durable before anything else is written, has the
+// A kill at any point leaves either the flush whole or none of it: before step 5 the count
+// has not moved, and the records past it are not the table's; from step 5 on the records are
+// there. A power loss leaves the same, or, between steps 5 and 6, a count that reached the disk
+// before all of its records did. The flag, durable before anything else is written, has the
 // next opening rebuild every index from the records (the index files may hold any mixture of
 // old and new blocks), cut off what a flush left past the count (cut_unfinished_change), and
-// bring down a count that a power loss made reach the disk before its records did.
+// bring down a count past the records the file holds.
 #include <algorithm>
 #include <cstring>
 

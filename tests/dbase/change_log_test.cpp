@@ -272,12 +272,17 @@ TEST_F(ChangeLogTest, AFailedChangeTakenBackIsAbandonedInTheLog) {
   for (const Step& step : kSteps) {
     if (step.kinds[0] == '\0') continue;
     SCOPED_TRACE(step.name);
+    // The files are put back with no table open on them: an open table writes its indexes and
+    // clears its change flag when it is closed.
+    const long records_now = dbase::record_count();
+    ASSERT_EQ(dbase::close_all(), 0);
     const testing_support::Snapshot start = testing_support::snapshot();
     std::vector<std::string> records;  // the records as the step finds them
-    for (long r = 1; r <= dbase::record_count(); ++r) records.push_back(stored_record(r));
+    for (long r = 1; r <= records_now; ++r) records.push_back(stored_record(r));
     for (long n = 1;; ++n) {
       SCOPED_TRACE(n);
       ASSERT_LT(n, 200);
+      (void)dbase::close_all();
       testing_support::restore(start);
       FaultyFileSystem fs;
       long kept = 0, injected = 0, count = 0;
@@ -304,6 +309,7 @@ TEST_F(ChangeLogTest, AFailedChangeTakenBackIsAbandonedInTheLog) {
       else EXPECT_EQ(kept, 0) << "taken back from the log with the table";
       if (injected == 0) break;
     }
+    (void)dbase::close_all();
     testing_support::restore(start);
     reopen();
     attach();

@@ -213,13 +213,15 @@ TEST_F(TableFaultTest, AChangeCutShortAtAnyPointIsWholeOrAbsentAtTheNextOpening)
           ScopedFileSystem use(fs);
           reopen();
           if (change.flush_alone) {
-          ASSERT_EQ(change.make({ref, book, date, amount}), 0);
-        }
+            ASSERT_EQ(change.make({ref, book, date, amount}), 0);
+          }
           fs.fail_from(FaultyFileSystem::kMutations, n);
           if (change.flush_alone || change.make({ref, book, date, amount}) == 0) (void)dbase::flush();
           injected = fs.faults_injected();
           if (disk_comes_back) fs.disarm();
           (void)dbase::close_all();  // what it still tries to write is lost too, unless the disk came back
+          // A crash may also come while the close writes the indexes back: those points too.
+          if (!disk_comes_back) injected = fs.faults_injected();
         }
         reported.clear();
         reopen();
