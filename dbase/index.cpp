@@ -225,8 +225,11 @@ std::unique_ptr<Index> Index::open(const std::string& path, const RecordLayout& 
   m.capacity = m.header.max_keys;
   if (const int t = index_keys_per_block_for_tests(); t > 0)
     m.capacity = std::min(m.capacity, std::max(t, ndx::kMinKeysPerBlock));
+  // The root is read (and checked) in place: a copy that only reads keeps no block of its own.
+  Impl::Viewing viewing(m);
   const std::uint8_t* root;
-  if ((code = m.load(m.header.root, &root)) != 0) return m.fail(code), nullptr;
+  if ((code = m.load(m.header.root, &root)) == 0 && viewing.end(0) != 0) code = kErrRead;
+  if (code != 0) return m.fail(code), nullptr;
   return index;
 }
 

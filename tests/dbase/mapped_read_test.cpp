@@ -234,7 +234,8 @@ const Reading kReadings[] = {{"Mapped", true}, {"ThroughAWindow", false}};
 class GrowAndShrink : public MappedRead, public ::testing::WithParamInterface<Reading> {};
 
 // Records of 1,000 bytes, so that the table grows by megabytes, past the room its first
-// mapping leaves; then a pack shortens it, and it grows again.
+// mapping leaves, with an add taken back on the way; then a pack shortens it, and it grows
+// again.
 TEST_P(GrowAndShrink, EveryRecordReadsBackAsWritten) {
   fs.pass_mappings(GetParam().mapped);
   ScopedFileSystem use(fs);
@@ -248,6 +249,19 @@ TEST_P(GrowAndShrink, EveryRecordReadsBackAsWritten) {
     ASSERT_EQ(read_back(dbase::record_count()), "");
     ASSERT_EQ(read_back(static_cast<long>(pick() % model.size()) + 1), "");
   }
+  // An add taken back (its second write fails): the file is cut back to its old length
+  // under the mapping, and the next add writes where that one did.
+  ASSERT_EQ(dbase::go_record(0), 0);
+  ASSERT_EQ(dbase::write_field(ref, ref_of(id + 1)), 0);
+  fs.fail_nth(FaultyFileSystem::kWrite, 2);
+  EXPECT_LT(dbase::append(), 0);
+  fs.disarm();
+  EXPECT_EQ(fs.faults_injected(), 1);
+  reported.clear();
+  ASSERT_EQ(dbase::record_count(), static_cast<long>(model.size()));
+  ASSERT_EQ(read_back(dbase::record_count()), "");
+  add_one(++id);
+  ASSERT_EQ(read_back(dbase::record_count()), "");
   std::vector<long> batch;
   for (int i = 0; i < 500; ++i) batch.push_back(++id);
   add_batch(batch, true);
