@@ -249,16 +249,32 @@ TEST_P(GrowAndShrink, EveryRecordReadsBackAsWritten) {
     ASSERT_EQ(read_back(dbase::record_count()), "");
     ASSERT_EQ(read_back(static_cast<long>(pick() % model.size()) + 1), "");
   }
-  // An add taken back (its second write fails): the file is cut back to its old length
-  // under the mapping, and the next add writes where that one did.
-  ASSERT_EQ(dbase::go_record(0), 0);
-  ASSERT_EQ(dbase::write_field(ref, ref_of(id + 1)), 0);
-  fs.fail_nth(FaultyFileSystem::kWrite, 2);
-  EXPECT_LT(dbase::append(), 0);
-  fs.disarm();
-  EXPECT_EQ(fs.faults_injected(), 1);
-  reported.clear();
-  ASSERT_EQ(dbase::record_count(), static_cast<long>(model.size()));
+  // An add taken back: appends wait for the flush, so it is the flush that fails, at each of
+  // its writes in turn. One that wrote the record cuts the file back to its old length under
+  // the mapping; the records before it read back as written, and the next add writes where
+  // that one did.
+  ASSERT_EQ(dbase::flush(), 0);
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of the flush fails");
+    ASSERT_EQ(dbase::go_record(0), 0);
+    ASSERT_EQ(dbase::write_field(ref, ref_of(id + 1)), 0);
+    ASSERT_EQ(dbase::write_field(note, text_of(id + 1, width_)), 0);
+    ASSERT_EQ(dbase::append(), 0);
+    fs.reset_counts();
+    fs.fail_nth(FaultyFileSystem::kWrite, n);
+    const int flushed = dbase::flush();
+    fs.disarm();
+    reported.clear();
+    if (fs.faults_injected() == 0) {
+      ASSERT_EQ(flushed, 0);
+      model.push_back(++id);  // this time it stays
+      break;
+    }
+    EXPECT_LT(flushed, 0);
+    ASSERT_EQ(dbase::record_count(), static_cast<long>(model.size()));
+    ASSERT_EQ(read_back(dbase::record_count()), "");
+    ASSERT_LT(n, 50) << "the flush never got through";
+  }
   ASSERT_EQ(read_back(dbase::record_count()), "");
   add_one(++id);
   ASSERT_EQ(read_back(dbase::record_count()), "");
