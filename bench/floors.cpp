@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/raw_table.h"
 #include "bench/report_runs.h"
 #include "bench/sqlite_peer.h"
 #include "tests/fixtures/ledger_records.h"
@@ -18,94 +19,13 @@
 namespace bench {
 namespace {
 
-// --- the raw file ---------------------------------------------------------------------------
-
-struct Place {
-  int offset = -1;
-  int width = 0;
-};
-
-// What the floors know of a .DBF: where its records start, how long each is, how many there
-// are, and where the fields they read stand.
-struct RawTable {
-  std::string path;
-  long records = 0;
-  long header = 0;
-  long length = 0;
-  std::map<std::string, Place> fields;
-  Place field(const char* name) const {
-    const auto it = fields.find(name);
-    return it == fields.end() ? Place{} : it->second;
-  }
-};
-
-bool read_exactly(int fd, char* to, std::size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, to, n, at);
-    if (got <= 0) return false;
-    to += got;
-    n -= static_cast<std::size_t>(got);
-    at += got;
-  }
-  return true;
-}
-
-bool read_layout(const std::string& path, RawTable& t) {
-  t = RawTable{};
-  t.path = path;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char head[32];
-  bool ok = read_exactly(fd, reinterpret_cast<char*>(head), sizeof head, 0);
-  if (ok) {
-    t.records = head[4] | head[5] << 8 | head[6] << 16 | static_cast<long>(head[7]) << 24;
-    t.header = head[8] | head[9] << 8;
-    t.length = head[10] | head[11] << 8;
-    int offset = 1;  // the deletion flag
-    for (off_t at = 32; ok && at + 32 <= t.header; at += 32) {
-      unsigned char d[32];
-      ok = read_exactly(fd, reinterpret_cast<char*>(d), sizeof d, at);
-      if (!ok || d[0] == 0x0D) break;
-      const int width = d[11] == 'C' ? d[16] | d[17] << 8 : d[16];
-      t.fields[std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11))] = {
-          offset, width};
-      offset += width;
-    }
-  }
-  ::close(fd);
-  return ok && t.records > 0 && t.length > 0;
-}
-
-// Reads records [first, first + n) of the table into `to`.
-bool read_records(const RawTable& t, int fd, long first, long n, char* to) {
-  return read_exactly(fd, to, static_cast<std::size_t>(n * t.length), t.header + first * t.length);
-}
-
-// A number as a plain program reads a dBASE field: blanks, a "-", digits, a point and digits.
-long long hundredths(const char* p, int width) {
-  int i = 0;
-  while (i < width && p[i] == ' ') ++i;
-  const bool negative = i < width && p[i] == '-';
-  if (negative) ++i;
-  long long whole = 0, fraction = 0;
-  for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i) whole = whole * 10 + (p[i] - '0');
-  int places = 0;
-  if (i < width && p[i] == '.')
-    for (++i; i < width && places < 2 && p[i] >= '0' && p[i] <= '9'; ++i, ++places) fraction = fraction * 10 + (p[i] - '0');
-  for (; places < 2; ++places) fraction *= 10;
-  const long long v = whole * 100 + fraction;
-  return negative ? -v : v;
-}
-
-long whole_number(const char* p, int width) { return static_cast<long>(hundredths(p, width) / 100); }
-
 struct CashFields {
-  Place ref, cb_no, date, details, netrecd, vatrecd, netpaid, vatpaid, nl_no, bank_rec;
+  RawField ref, cb_no, date, details, netrecd, vatrecd, netpaid, vatpaid, nl_no, bank_rec;
 };
 
 RawTable g_cash, g_names;
 CashFields g_fields;
-Place g_allnames, g_cashb_no;
+RawField g_allnames, g_cashb_no;
 
 // --- the streaming pass -----------------------------------------------------------------
 
@@ -130,15 +50,15 @@ int stream_pass(StreamSums& s) {
   const CashFields& f = g_fields;
   for (long first = 0; first < g_cash.records; first += per_read) {
     const long n = std::min(per_read, g_cash.records - first);
-    if (!read_records(g_cash, fd, first, n, g_chunk.data())) return ::close(fd), -1;
+    if (!read_raw_records(g_cash, fd, first, n, g_chunk.data())) return ::close(fd), -1;
     for (long r = 0; r < n; ++r) {
       const char* rec = g_chunk.data() + r * g_cash.length;
-      const long long amounts[4] = {hundredths(rec + f.netrecd.offset, f.netrecd.width),
-                                    hundredths(rec + f.vatrecd.offset, f.vatrecd.width),
-                                    hundredths(rec + f.netpaid.offset, f.netpaid.width),
-                                    hundredths(rec + f.vatpaid.offset, f.vatpaid.width)};
-      const long nl = whole_number(rec + f.nl_no.offset, f.nl_no.width);
-      const long cb = whole_number(rec + f.cb_no.offset, f.cb_no.width);
+      const long long amounts[4] = {raw_hundredths(rec + f.netrecd.offset, f.netrecd.width),
+                                    raw_hundredths(rec + f.vatrecd.offset, f.vatrecd.width),
+                                    raw_hundredths(rec + f.netpaid.offset, f.netpaid.width),
+                                    raw_hundredths(rec + f.vatpaid.offset, f.vatpaid.width)};
+      const long nl = raw_whole_number(rec + f.nl_no.offset, f.nl_no.width);
+      const long cb = raw_whole_number(rec + f.cb_no.offset, f.cb_no.width);
       if (nl >= 0 && nl < kAccounts && cb >= 0 && cb < kBooks) {
         for (int i = 0; i < 4; ++i) {
           s.nominal[nl][i] += amounts[i];
@@ -237,12 +157,12 @@ std::map<long, std::string> cash_book_names() {
   if (g_allnames.offset < 0 || g_cashb_no.offset < 0) return names;
   std::vector<char> all(static_cast<std::size_t>(g_names.records * g_names.length));
   const int fd = ::open(g_names.path.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool read = fd >= 0 && read_records(g_names, fd, 0, g_names.records, all.data());
+  const bool read = fd >= 0 && read_raw_records(g_names, fd, 0, g_names.records, all.data());
   if (fd >= 0) ::close(fd);
   for (long r = 0; read && r < g_names.records; ++r) {
     const char* rec = all.data() + r * g_names.length;
     const std::string name(rec + g_allnames.offset, strnlen(rec + g_allnames.offset, g_allnames.width));
-    names.emplace(whole_number(rec + g_cashb_no.offset, g_cashb_no.width), name);
+    names.emplace(raw_whole_number(rec + g_cashb_no.offset, g_cashb_no.width), name);
   }
   return names;
 }
@@ -251,14 +171,14 @@ int write_report_1(const reports::ReportOptions& o, const std::tm& now, const st
   g_table.resize(static_cast<std::size_t>(g_cash.records * g_cash.length));
   const int fd = ::open(g_cash.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  const bool read = read_records(g_cash, fd, 0, g_cash.records, g_table.data());
+  const bool read = read_raw_records(g_cash, fd, 0, g_cash.records, g_table.data());
   ::close(fd);
   if (!read) return -1;
   const CashFields& f = g_fields;
   g_by_book.resize(static_cast<std::size_t>(o.to_acc - o.from_acc + 1));
   for (std::vector<long>& records : g_by_book) records.clear();
   for (long r = 0; r < g_cash.records; ++r) {
-    const long book = whole_number(g_table.data() + r * g_cash.length + f.cb_no.offset, f.cb_no.width);
+    const long book = raw_whole_number(g_table.data() + r * g_cash.length + f.cb_no.offset, f.cb_no.width);
     if (book >= o.from_acc && book <= o.to_acc) g_by_book[static_cast<std::size_t>(book - o.from_acc)].push_back(r);
   }
   const std::map<long, std::string> names = cash_book_names();
@@ -286,9 +206,9 @@ int write_report_1(const reports::ReportOptions& o, const std::tm& now, const st
     for (const long r : records) {
       const char* rec = g_table.data() + r * g_cash.length;
       long long item[4];
-      const Place* amounts[4] = {&f.netrecd, &f.vatrecd, &f.netpaid, &f.vatpaid};
+      const RawField* amounts[4] = {&f.netrecd, &f.vatrecd, &f.netpaid, &f.vatpaid};
       for (int i = 0; i < 4; ++i) {
-        item[i] = hundredths(rec + amounts[i]->offset, amounts[i]->width);
+        item[i] = raw_hundredths(rec + amounts[i]->offset, amounts[i]->width);
         sums[i] += item[i];
         all[i] += item[i];
       }
@@ -351,20 +271,20 @@ int compare_sums(const Context& ctx, const char* column, const long long (*sums)
 std::string writer_floor_path() { return context().dir + "/floor_report_1.prn"; }
 
 int prepare_floors(Context& ctx) {
-  if (!read_layout(ctx.dir + "/CASHB1.DBF", g_cash)) {
+  if (!read_raw_layout(ctx.dir + "/CASHB1.DBF", g_cash)) {
     std::fprintf(stderr, "varnholt-bench: cannot read the layout of CASHB1.DBF for the floors\n");
     return -1;
   }
   g_fields = {g_cash.field("CASHREF2"), g_cash.field("CB_NO"),   g_cash.field("DATE"),    g_cash.field("DETAILS"),
               g_cash.field("NETRECD"),  g_cash.field("VATRECD"), g_cash.field("NETPAID"), g_cash.field("VATPAID"),
               g_cash.field("NL_NO"),    g_cash.field("BANK_REC")};
-  for (const Place* p : {&g_fields.ref, &g_fields.cb_no, &g_fields.date, &g_fields.details, &g_fields.netrecd,
+  for (const RawField* p : {&g_fields.ref, &g_fields.cb_no, &g_fields.date, &g_fields.details, &g_fields.netrecd,
                          &g_fields.vatrecd, &g_fields.netpaid, &g_fields.vatpaid, &g_fields.nl_no, &g_fields.bank_rec})
     if (p->offset < 0) {
       std::fprintf(stderr, "varnholt-bench: CASHB1.DBF lacks a field the floors read\n");
       return -1;
     }
-  if (read_layout(ctx.dir + "/NAMES1.DBF", g_names)) {
+  if (read_raw_layout(ctx.dir + "/NAMES1.DBF", g_names)) {
     g_allnames = g_names.field("ALLNAMES");
     g_cashb_no = g_names.field("CASHB_NO");
   }

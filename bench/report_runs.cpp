@@ -225,7 +225,7 @@ int print_floor_summary(const Context& ctx, const std::map<std::string, Timing>&
     const double worst = ours->second.slowest / floor->second.fastest;
     const bool pass = ratio <= r.floor_target;
     missed += pass ? 0 : 1;
-    std::printf("%-34s %11s %6s %-15s %6.2f %6.2f %6.2f  %s\n", r.label, duration(ours->second.median).c_str(),
+    std::printf("%-34s %11s %6s %-15s %6.3f %6.3f %6.2f  %s\n", r.label, duration(ours->second.median).c_str(),
                 spread_text(ours->second).c_str(), r.floor, ratio, worst, r.floor_target, pass ? "PASS" : "FAIL");
   }
   std::vector<std::string> checks;
@@ -259,7 +259,7 @@ int print_report_summary(Context& ctx, const std::map<std::string, Timing>& timi
     if (r.peer) {
       const double x = ours->second.median / peer->second.median;
       pass = pass && x <= r.target;
-      std::snprintf(ratio, sizeof ratio, "%.2f", x);
+      std::snprintf(ratio, sizeof ratio, "%.3f", x);
       std::snprintf(target, sizeof target, "%.2f", r.target);
       peer_time = duration(peer->second.median);
       peer_spread = spread_text(peer->second);

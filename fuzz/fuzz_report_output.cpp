@@ -6,12 +6,17 @@
 // many line ends as the model's row and, after the last line end, as many bytes as its column;
 // and the stream's bytes other than blanks and line ends and form feeds are exactly those of
 // the texts written, in order (numbers as the report formats write them); and a text that fits
-// on its row from the column it is aimed at stands exactly there.
+// on its row from the column it is aimed at stands exactly there. A second model takes the
+// same writes, but each row of cells as one write per cell: the two streams are always the
+// same bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "reports/output_model.h"
 #include "reports/report_formats.h"
@@ -79,20 +84,35 @@ void check_placed(const reports::OutputModel& model, const std::string& out, int
     fail("the stream does not end with the text just written");
 }
 
+// The text a cell shows (what write_cells sets for it).
+std::string cell_text(const reports::Cell& c) {
+  switch (c.kind) {
+    case reports::Cell::Kind::kText:
+      return c.width > 0 ? std::string(c.text.substr(0, static_cast<std::size_t>(c.width))) : "";
+    case reports::Cell::Kind::kAmount:
+      return reports::units_text(c.units, c.width, 2);
+    case reports::Cell::Kind::kDate:
+      return reports::date_text(c.text, c.picture);
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  reports::MemorySink sink;
-  reports::OutputModel model(in.ConsumeIntegralInRange(1, 160), &sink);
+  reports::MemorySink sink, twin_sink;
+  const int width = in.ConsumeIntegralInRange(1, 160);
+  reports::OutputModel model(width, &sink), twin(width, &twin_sink);
   std::string ink;
   for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
     const int row = in.ConsumeIntegralInRange(-2, 120);
     const int col = in.ConsumeIntegralInRange(-2, 400);
-    switch (in.ConsumeIntegralInRange(0, 4)) {
+    switch (in.ConsumeIntegralInRange(0, 5)) {
       case 0: {
         const std::string text = report_text(in);
         model.write(row, col, text);
+        twin.write(row, col, text);
         model.flush();
         check_placed(model, sink.bytes, row, col, text);
         add_ink(ink, text);
@@ -102,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text = report_text(in);
         const int length = in.ConsumeIntegralInRange(-1, 120);
         model.write_len(row, col, text, length);
+        twin.write_len(row, col, text, length);
         if (length > 0) add_ink(ink, std::string_view(text).substr(0, static_cast<std::size_t>(length)));
         break;
       }
@@ -110,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int width = in.ConsumeIntegralInRange(-1, 80);
         const int decimals = in.ConsumeIntegralInRange(-1, 12);
         model.write_number(row, col, value, width, decimals);
+        twin.write_number(row, col, value, width, decimals);
         const std::string text = reports::amount_text(value, width, decimals);
         model.flush();
         check_placed(model, sink.bytes, row, col, text);
@@ -120,18 +142,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long value = in.ConsumeIntegral<long>();
         const int width = in.ConsumeIntegralInRange(-1, 80);
         model.write_integer(row, col, value, width);
+        twin.write_integer(row, col, value, width);
         const std::string text = reports::integer_text(value, width);
         model.flush();
         check_placed(model, sink.bytes, row, col, text);
         add_ink(ink, text);
         break;
       }
+      case 4: {
+        // A row of cells, mostly in column order as a report declares them.
+        std::vector<std::string> texts;
+        std::vector<reports::Cell> cells;
+        const int count = in.ConsumeIntegralInRange(0, 12);
+        texts.reserve(static_cast<std::size_t>(count));
+        int at = col;
+        for (int i = 0; i < count; ++i) {
+          at += in.ConsumeIntegralInRange(-3, 12);
+          switch (in.ConsumeIntegralInRange(0, 2)) {
+            case 0:
+              texts.push_back(report_text(in));
+              cells.push_back(reports::Cell::of_text(at, texts.back(), in.ConsumeIntegralInRange(-1, 30)));
+              break;
+            case 1:
+              cells.push_back(reports::Cell::of_amount(at, in.ConsumeIntegral<std::int64_t>(), in.ConsumeIntegralInRange(-1, 24)));
+              break;
+            default:
+              texts.push_back(in.ConsumeBytesAsString(8));
+              for (char& c : texts.back()) c = static_cast<char>('0' + static_cast<unsigned char>(c) % 10);
+              cells.push_back(reports::Cell::of_date(at, texts.back(), in.ConsumeBool() ? reports::DatePicture::kDayMonthYear
+                                                                                      : reports::DatePicture::kDayMonthNameYear));
+              break;
+          }
+          at += std::max(cells.back().width, 0);
+        }
+        model.write_cells(row, cells);
+        for (const reports::Cell& c : cells) {
+          if (c.kind == reports::Cell::Kind::kText) twin.write_len(row, c.col, c.text, c.width);
+          else twin.write(row, c.col, cell_text(c));
+          add_ink(ink, cell_text(c));
+        }
+        break;
+      }
       default:
         model.eject();
+        twin.eject();
         break;
     }
+    if (!twin.flush()) fail("a memory sink reported a failure");
     if (!model.flush()) fail("a memory sink reported a failure");
     check_stream(sink.bytes, model, ink);
+    if (sink.bytes != twin_sink.bytes || model.row() != twin.row() || model.col() != twin.col())
+      fail("a row of cells is not the bytes of one write per cell");
   }
   return 0;
 }

@@ -71,7 +71,8 @@ inline bool written_hundredths(const char* p, int width, Hundredths& units) {
   if (width < 4 || width > 17) return false;  // 14 digits at most before the point
   const int point = width - 3;
   const auto digit_at = [p](int i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0'); };
-  unsigned bad = (p[point] != '.') | (digit_at(point + 1) > 9) | (digit_at(point + 2) > 9);
+  unsigned bad = static_cast<unsigned>(p[point] != '.') | static_cast<unsigned>(digit_at(point + 1) > 9) |
+                 static_cast<unsigned>(digit_at(point + 2) > 9);
   unsigned negative = 0, seen_digit = 0;
   Hundredths whole = 0;
   for (int i = 0; i < point; ++i) {
