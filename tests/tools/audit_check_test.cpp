@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kNamesHeader = 32 + 3 * 32 + 1, kNameRecord = 21;
 constexpr std::size_t kCashHeader = 32 + 12 * 32 + 1, kCashRecord = 72;
 
 // The line --check or --repair gave a file, without its name; "" when it gave none.
