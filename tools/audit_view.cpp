@@ -13,7 +13,7 @@ namespace setup::audit {
 namespace {
 
 struct Field {
-  dbase::FieldSpec spec;
+  dbase::FieldSpec def;
   std::size_t offset;  // in the record, after the deletion flag
 };
 
@@ -24,9 +24,9 @@ std::vector<Field> fields_of(const ledger::AuditEntry& e) {
   if (!id) return {};
   std::vector<Field> out;
   std::size_t at = 1;
-  for (const dbase::FieldSpec& spec : ledger::table_fields(*id)) {
-    out.push_back({spec, at});
-    at += static_cast<std::size_t>(spec.width);
+  for (const dbase::FieldSpec& def : ledger::table_fields(*id)) {
+    out.push_back({def, at});
+    at += static_cast<std::size_t>(def.width);
   }
   const std::size_t length = e.kind == 'P' ? (e.removed.empty() ? at : e.removed[0].second.size()) : e.after.size();
   if (length != at || (e.kind == 'C' && e.before.size() != at)) return {};
@@ -58,21 +58,21 @@ std::string trimmed(const std::string& text, bool leading) {
 }
 
 bool is_blank(const Field& f, const std::string& record) {
-  return record.compare(f.offset, static_cast<std::size_t>(f.spec.width), std::string(f.spec.width, ' ')) == 0;
+  return record.compare(f.offset, static_cast<std::size_t>(f.def.width), std::string(f.def.width, ' ')) == 0;
 }
 
 // The field's value as a reader wants it, with the name beside a cash book's or an account's
 // number.
 std::string value(const ledger::AuditEntry& e, const Field& f, const std::string& record, Names& names) {
-  const std::string raw = record.substr(f.offset, static_cast<std::size_t>(f.spec.width));
-  std::string text = trimmed(raw, f.spec.type != 'C');
+  const std::string raw = record.substr(f.offset, static_cast<std::size_t>(f.def.width));
+  std::string text = trimmed(raw, f.def.type != 'C');
   if (text.empty()) return "(blank)";
-  if (f.spec.type == 'D' && dbase::is_valid_date(raw))
+  if (f.def.type == 'D' && dbase::is_valid_date(raw))
     return raw.substr(0, 4) + "-" + raw.substr(4, 2) + "-" + raw.substr(6, 2);
   text = printable(text);
-  if (e.table == ledger::table_name(ledger::TableId::kCashbook) && (f.spec.name == "CB_NO" || f.spec.name == "NL_NO")) {
+  if (e.table == ledger::table_name(ledger::TableId::kCashbook) && (f.def.name == "CB_NO" || f.def.name == "NL_NO")) {
     const long number = dbase::whole_number(dbase::parse_number(raw));
-    const std::string name = f.spec.name == "CB_NO" ? names.cash_book(number) : names.nominal(number);
+    const std::string name = f.def.name == "CB_NO" ? names.cash_book(number) : names.nominal(number);
     if (!name.empty()) text += " (" + name + ")";
   }
   return text;
@@ -88,7 +88,7 @@ std::string removed_line(const ledger::AuditEntry& e, const std::vector<Field>& 
   bool first = true;
   for (const Field& f : fields) {
     if (is_blank(f, bytes)) continue;
-    line += std::string(first ? " " : ", ") + f.spec.name + " " + value(e, f, bytes, names);
+    line += std::string(first ? " " : ", ") + f.def.name + " " + value(e, f, bytes, names);
     first = false;
   }
   return line;
@@ -173,15 +173,15 @@ std::vector<std::string> entry_lines(const ledger::AuditEntry& e, Names& names) 
   if (e.kind == 'A') {
     if (e.after[0] == '*') lines.push_back(indent + "deleted: yes");
     for (const Field& f : fields)
-      if (!is_blank(f, e.after)) lines.push_back(indent + f.spec.name + ": " + value(e, f, e.after, names));
+      if (!is_blank(f, e.after)) lines.push_back(indent + f.def.name + ": " + value(e, f, e.after, names));
     return lines;
   }
   if (e.before[0] != e.after[0])
     lines.push_back(indent + "deleted: " + flag_word(e.before[0]) + " -> " + flag_word(e.after[0]));
   for (const Field& f : fields) {
-    const std::size_t w = static_cast<std::size_t>(f.spec.width);
+    const std::size_t w = static_cast<std::size_t>(f.def.width);
     if (e.before.compare(f.offset, w, e.after, f.offset, w) == 0) continue;
-    lines.push_back(indent + f.spec.name + ": " + value(e, f, e.before, names) + " -> " + value(e, f, e.after, names));
+    lines.push_back(indent + f.def.name + ": " + value(e, f, e.before, names) + " -> " + value(e, f, e.after, names));
   }
   return lines;
 }
